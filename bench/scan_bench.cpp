@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine.h"
-#include "lanes.h"
+#include "engine_probe.h"
 #include "search.h"
 
 namespace {

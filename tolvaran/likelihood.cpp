@@ -93,26 +93,30 @@ bool GOLDEN_FEED(GoldenSearch& s, float value) {
   return true;
 }
 
-void FIND_FI(float Omega, float A, float& FI, float& F, int32_t nTimes, const float* Times,
-             float T0) {
+// FIND_FI's and FIND_AFI's loop: the objective is evaluated at each trial value, stored
+// in Trial first, until the search has its final midpoint's value.
+template <class Objective>
+static float GOLDEN_MAXIMISE(float upper, float& Trial, Objective OBJECTIVE) {
   GoldenSearch s;
-  GOLDEN_START(s, PHASE_UPPER);
+  GOLDEN_START(s, upper);
   float value;
   do {
-    FI = s.Trial;
-    value = FUNCTI(A, FI, Omega, nTimes, Times, T0);
+    Trial = s.Trial;
+    value = OBJECTIVE();
   } while (GOLDEN_FEED(s, value));
-  F = value;
+  return value;
+}
+
+void FIND_FI(float Omega, float A, float& FI, float& F, int32_t nTimes, const float* Times,
+             float T0) {
+  F = GOLDEN_MAXIMISE(PHASE_UPPER, FI, [&] { return FUNCTI(A, FI, Omega, nTimes, Times, T0); });
 }
 
 void FIND_AFI(float Omega, float& A, float& FI, float& F, int32_t nTimes, const float* Times,
               float T0) {
-  GoldenSearch s;
-  GOLDEN_START(s, AMPLITUDE_UPPER);
-  float value;
-  do {
-    A = s.Trial;
+  F = GOLDEN_MAXIMISE(AMPLITUDE_UPPER, A, [&] {
+    float value;
     FIND_FI(Omega, A, FI, value, nTimes, Times, T0);
-  } while (GOLDEN_FEED(s, value));
-  F = value;
+    return value;
+  });
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine.h"
-#include "lanes.h"
+#include "engine_probe.h"
 #include "search.h"
 
 int main(int argc, char** argv) {

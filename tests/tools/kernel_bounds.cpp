@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine.h"
-#include "lanes.h"
+#include "engine_probe.h"
 
 namespace {
 
@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
                 glibcCos.value, glibcCos.at, glibcLog.value);
   }
   for (EngineKind kind : {ENGINE_AVX2, ENGINE_AVX512}) {
-    if (!ENGINE_SUPPORTED(kind)) continue;
-    (kind == ENGINE_AVX512 ? TERMS_AVX512 : TERMS_AVX2)(y.data(), FI.data(), cFI.data(), sFI.data(), A.data(), n,
-                                                         x.data(), c.data(), t.data());
+    if (!KERNEL_TERMS(kind, y.data(), FI.data(), cFI.data(), sFI.data(), A.data(), n, x.data(), c.data(), t.data())) {
+      continue;
+    }
     Worst cosExact, cosGlibc, logAbs, logRel, termRatio;
     double termWorst = 0.0;
     for (int32_t i = 0; i < n; ++i) {

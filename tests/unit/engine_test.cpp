@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine.h"
-#include "lanes.h"
+#include "engine_probe.h"
 #include "likelihood.h"
 #include "search.h"
 

@@ -3,6 +3,7 @@
 // GoldenSearch steps as FIND_AFI and FIND_FI), all lanes of a worker make one FUNCTI
 // pass together, and a lane whose search ends takes the next search in scan order.
 #include "engine.h"
+#include "engine_probe.h"
 
 #include <algorithm>
 #include <atomic>
@@ -42,13 +43,17 @@ constexpr double MARGIN = 1.0 + 0x1p-40;
 // sine must come from std::sin itself, as FUNCTI's does.
 __attribute__((noinline)) double COSINE_OF_PHASE(float FI) { return std::cos(static_cast<double>(FI)); }
 
-}  // namespace
-
+// Whether a lane with these arguments may take the vector kernel: amplitude in
+// [0, 1 - 2^-23] (so that 1 + A cos stays above 2^-24), every argument
+// (Times(i) - T0) * Omega + FI within 2^24 given TdMax = max |Times(i) - T0| (not a
+// number if any time is not finite).
 bool LANE_FAST(double A, double FI, double Omega, double TdMax) {
   if (!(A >= 0.0 && A <= AMPLITUDE_FAST_MAX)) return false;
   if (!std::isfinite(FI) || !std::isfinite(Omega) || !std::isfinite(TdMax)) return false;
   return (TdMax * std::fabs(Omega) * MARGIN + std::fabs(FI)) * MARGIN <= ARGUMENT_FAST_MAX;
 }
+
+}  // namespace
 
 // The bound B' of kernel_body.h for a lane of amplitude A in [0, AMPLITUDE_FAST_MAX].
 // With c_f the kernel's cosine and c_g glibc's, u_f = fl(1 + A c_f) (one fused rounding)
@@ -106,27 +111,29 @@ int ENGINE_THREADS() {
   return n < 1 ? 1 : static_cast<int>(std::min(n, 1024u));
 }
 
+namespace {
+
+// The kernel of a kind; the portable kind (and one the processor does not run) has none.
 KernelInfo KERNEL_OF(EngineKind kind) {
-  switch (kind) {
+  switch (ENGINE_SUPPORTED(kind) ? kind : ENGINE_PORTABLE) {
 #if defined(TOLVARAN_ENGINE_X86)
     case ENGINE_AVX512:
-      return KernelInfo{PASS_AVX512_LANES, PASS_AVX512, PREPARE_AVX512};
+      return KERNEL_AVX512();
     case ENGINE_AVX2:
-      return KernelInfo{PASS_AVX2_LANES, PASS_AVX2, PREPARE_AVX2};
+      return KERNEL_AVX2();
 #endif
     default:
-      return KernelInfo{1, nullptr, nullptr};
+      return KernelInfo{1, nullptr, nullptr, nullptr};
   }
 }
 
-namespace {
-
-// Doubles on a 64-byte boundary, so that a row of lanes is one or two aligned lines.
+// Doubles on a 64-byte boundary, so that a row of lanes is one or two aligned lines. They
+// start at zero, so that the rows of lanes that hold no search are defined values.
 struct AlignedDoubles {
   std::unique_ptr<double[]> Store;
   double* Data = nullptr;
   void ALLOCATE(size_t n) {
-    Store.reset(new double[n + 8]);
+    Store.reset(new double[n + 8]());
     const uintptr_t p = reinterpret_cast<uintptr_t>(Store.get());
     Data = reinterpret_cast<double*>((p + 63) & ~uintptr_t(63));
   }
@@ -136,63 +143,79 @@ struct Lane {
   int64_t g = -1;        // search index in scan order; -1 while idle
   int32_t iWindow = -1;  // window (0-based) of the lane's search
   float Omega = 0.0f;
-  float TLast = 0.0f;    // the window's last normalised time
-  double TdMax = 0.0;    // largest |time| of the window; not a number if any is not finite
+  float TLast = 0.0f;    // the last of the lane's times
+  double TdMax = 0.0;    // largest |time - T0|; not a number if any is not finite
   GoldenSearch Amp, Phase;
   float BoundA = -1.0f;  // the amplitude whose TERM_BOUND Bound holds
   double Bound = 0.0;
 };
 
+// One worker's lanes and tables. Its lanes' times are the scan's windows (Layout and
+// EventTimes set: each normalised, so T0 = 0) or one given set (Times and T0).
 struct Worker {
-  int nLanes = 1;       // the kernel's lanes
-  int nLanesUsed = 1;   // of which this worker fills at most so many
+  KernelInfo Kernel{1, nullptr, nullptr, nullptr};
+  int nLanesUsed = 1;   // of the kernel's lanes, this worker fills at most so many
+  int32_t nTimes = 0;
+  float T0 = 0.0f;
+  const ScanLayout* Layout = nullptr;
+  const float* EventTimes = nullptr;
+  const float* Times = nullptr;
   AlignedDoubles Rows;               // nTimes rows of 3 nLanes doubles (vector kinds only)
-  std::unique_ptr<double[]> Td;      // one lane's times, and the preparation's work
+  std::unique_ptr<double[]> Td;      // one lane's times less T0, and the preparation's work
   std::unique_ptr<float[]> Scratch;  // one normalised window
   int32_t iScratchWindow = -1;
   Lane Lanes[LANES_MAX];
+  PassLanes Pass;
   EngineCounts Counts;
 };
 
-struct Shared {
-  const ScanLayout* Layout = nullptr;
-  const float* EventTimes = nullptr;
-  std::vector<float> Omega;  // of each period node
-  float* DeltaLogLik = nullptr;
-  KernelInfo Kernel{1, nullptr, nullptr};
-  int64_t nSearches = 0;
-  std::atomic<int64_t> Next{0};
-  std::unique_ptr<std::atomic<uint8_t>[]> Done;
-  std::atomic<bool> bStop{false};
-  std::mutex Mutex;
-  std::condition_variable Changed;
+// The storage of one worker of a kernel over windows of nTimes events: the one formula
+// that both the storage check and the allocation use.
+struct WorkerStorage {
+  uint64_t nRows, nTd, nScratch;
+  uint64_t BYTES() const { return (nRows + 8 + nTd) * sizeof(double) + nScratch * sizeof(float); }
 };
+WorkerStorage WORKER_STORAGE(const KernelInfo& kernel, int32_t nTimes) {
+  const uint64_t n = static_cast<uint64_t>(nTimes);
+  if (kernel.Pass == nullptr) return WorkerStorage{0, 0, n};
+  return WorkerStorage{n * 3 * static_cast<uint64_t>(kernel.nLanes), n * 4 + 32, n};
+}
 
-const float* WINDOW_FLOATS(const Shared& S, Worker& W, int32_t iWindow) {
-  if (W.iScratchWindow != iWindow) {
-    NORMALISE_WINDOW(*S.Layout, S.EventTimes, static_cast<int64_t>(iWindow) + 1, W.Scratch.get());
-    W.iScratchWindow = iWindow;
+// Takes a worker's storage; the caller has checked it (WORKER_STORAGE) and named it.
+void ALLOCATE_WORKER(Worker& W, const KernelInfo& kernel, int32_t nTimes) {
+  const WorkerStorage sizes = WORKER_STORAGE(kernel, nTimes);
+  W.Kernel = kernel;
+  W.nLanesUsed = kernel.nLanes;
+  W.nTimes = nTimes;
+  W.Scratch.reset(new float[sizes.nScratch]);
+  if (kernel.Pass != nullptr) {
+    W.Rows.ALLOCATE(sizes.nRows);
+    W.Td.reset(new double[sizes.nTd]);
+  }
+}
+
+// The times of lane a's search, contiguous: its window, normalised (kept while the next
+// lane asks for the same one), or the worker's given times.
+const float* LANE_TIMES(Worker& W, const Lane& a) {
+  if (W.Layout == nullptr) return W.Times;
+  if (W.iScratchWindow != a.iWindow) {
+    NORMALISE_WINDOW(*W.Layout, W.EventTimes, static_cast<int64_t>(a.iWindow) + 1, W.Scratch.get());
+    W.iScratchWindow = a.iWindow;
   }
   return W.Scratch.get();
 }
 
-void START_SEARCH(const Shared& S, Worker& W, int l, int64_t g) {
-  const ScanLayout& layout = *S.Layout;
+// Gives lane l a search of angular frequency Omega over the times of window iWindow (any
+// value when the worker has given times): its last time, its reach, and its table.
+void LOAD_LANE(Worker& W, int l, int32_t iWindow, float Omega) {
   Lane& a = W.Lanes[l];
-  a.g = g;
-  const int32_t iWindow = static_cast<int32_t>(g / layout.nPeriods);
-  a.Omega = S.Omega[g % layout.nPeriods];
-  GOLDEN_START(a.Amp, AMPLITUDE_UPPER);
-  GOLDEN_START(a.Phase, PHASE_UPPER);
-  const int32_t n = layout.iTwindow;
-  const bool bNewWindow = a.iWindow != iWindow;
-  if (!bNewWindow && S.Kernel.Prepare == nullptr) return;
-  const float* Times = WINDOW_FLOATS(S, W, iWindow);
   a.iWindow = iWindow;
+  a.Omega = Omega;
+  const int32_t n = W.nTimes;
+  const float* Times = LANE_TIMES(W, a);
   a.TLast = Times[n - 1];
-  if (S.Kernel.Prepare == nullptr) return;
-  // The scan's T0 is 0: the kernel's y is fl((Times(i) - 0.0) * Omega), as FUNCTI forms it.
-  const double dT0 = 0.0;
+  if (W.Kernel.Prepare == nullptr) return;
+  const double dT0 = W.T0;
   double TdMax = 0.0;
   bool bFinite = true;
   double* Td = W.Td.get();
@@ -203,8 +226,77 @@ void START_SEARCH(const Shared& S, Worker& W, int l, int64_t g) {
   }
   a.TdMax = bFinite ? TdMax : std::nan("");
   if (LANE_FAST(0.0, 0.0, a.Omega, a.TdMax)) {
-    S.Kernel.Prepare(Td, n, a.Omega, W.Rows.Data, W.nLanes, l, Td + n);
+    W.Kernel.Prepare(Td, n, a.Omega, W.Rows.Data, W.Kernel.nLanes, l, Td + n);
   }
+}
+
+// One FUNCTI evaluation for each lane whose bit is set in busy, at amplitude A[l] and
+// phase FI[l]: value[l] receives exactly FUNCTI's float. Lanes the kernel can take make
+// one pass together; the others are evaluated the plain way.
+void EVALUATE_LANES(Worker& W, uint32_t busy, const float* A, const float* FI, float* value) {
+  const int32_t n = W.nTimes;
+  PassLanes& P = W.Pass;
+  P.Rows = W.Rows.Data;
+  P.nTimes = n;
+  P.Active = 0;
+  P.nRecomputed = 0;
+  uint32_t plain = 0;
+  for (int l = 0; l < W.Kernel.nLanes; ++l) {
+    Lane& a = W.Lanes[l];
+    P.A[l] = P.FI[l] = P.SinFI[l] = P.Bound[l] = 0.0;
+    P.CosFI[l] = 1.0;
+    P.F[l] = 0.0f;
+    if (((busy >> l) & 1u) == 0) continue;
+    if (W.Kernel.Pass != nullptr && LANE_FAST(A[l], FI[l], a.Omega, a.TdMax)) {
+      P.Active |= 1u << l;
+      P.A[l] = A[l];
+      P.FI[l] = FI[l];
+      P.CosFI[l] = COSINE_OF_PHASE(FI[l]);
+      P.SinFI[l] = std::sin(static_cast<double>(FI[l]));
+      // The amplitude stays for a whole phase search.
+      if (a.BoundA != A[l]) {
+        a.BoundA = A[l];
+        a.Bound = TERM_BOUND(A[l]);
+      }
+      P.Bound[l] = a.Bound;
+      P.F[l] = FUNCTI_HEAD(A[l], FI[l], a.Omega, n, a.TLast, W.T0, P.SinFI[l]);
+    } else {
+      plain |= 1u << l;
+    }
+  }
+  if (P.Active != 0) W.Kernel.Pass(P);
+  W.Counts.nRecomputed += P.nRecomputed;
+  for (int l = 0; l < W.Kernel.nLanes; ++l) {
+    if (((busy >> l) & 1u) == 0) continue;
+    ++W.Counts.nEvaluations;
+    if ((plain >> l) & 1u) {
+      ++W.Counts.nPlainEvaluations;
+      value[l] = FUNCTI(A[l], FI[l], W.Lanes[l].Omega, n, LANE_TIMES(W, W.Lanes[l]), W.T0);
+    } else {
+      value[l] = P.F[l];
+    }
+  }
+}
+
+struct Shared {
+  const ScanLayout* Layout = nullptr;
+  std::vector<float> Omega;  // of each period node
+  float* DeltaLogLik = nullptr;
+  int64_t nSearches = 0;
+  std::atomic<int64_t> Next{0};
+  std::unique_ptr<std::atomic<uint8_t>[]> Done;
+  std::atomic<bool> bStop{false};
+  std::mutex Mutex;
+  std::condition_variable Changed;
+};
+
+void START_SEARCH(const Shared& S, Worker& W, int l, int64_t g) {
+  const int32_t nPeriods = S.Layout->nPeriods;
+  Lane& a = W.Lanes[l];
+  a.g = g;
+  GOLDEN_START(a.Amp, AMPLITUDE_UPPER);
+  GOLDEN_START(a.Phase, PHASE_UPPER);
+  LOAD_LANE(W, l, static_cast<int32_t>(g / nPeriods), S.Omega[g % nPeriods]);
 }
 
 void FINISH_SEARCH(Shared& S, Lane& a, float value) {
@@ -229,15 +321,10 @@ void REPORT(Shared& S, const ScanProgress* progress, int64_t& nReported) {
 // One worker's share: lanes take searches in scan order until none is left. The calling
 // thread passes progress and reports between its passes.
 void WORK(Shared& S, Worker& W, const ScanProgress* progress, int64_t* nReported) {
-  const int32_t n = S.Layout->iTwindow;
   bool bDrained = false;
-  PassLanes P;
-  P.Rows = W.Rows.Data;
-  P.nTimes = n;
-  float value[LANES_MAX];
-  bool bPlain[LANES_MAX];
+  float A[LANES_MAX] = {}, FI[LANES_MAX] = {}, value[LANES_MAX] = {};
   while (!S.bStop.load(std::memory_order_relaxed)) {
-    int nBusy = 0;
+    uint32_t busy = 0;
     for (int l = 0; l < W.nLanesUsed; ++l) {
       Lane& a = W.Lanes[l];
       if (a.g < 0 && !bDrained) {
@@ -248,53 +335,16 @@ void WORK(Shared& S, Worker& W, const ScanProgress* progress, int64_t* nReported
           bDrained = true;
         }
       }
-      if (a.g >= 0) ++nBusy;
-    }
-    if (nBusy == 0) break;
-
-    P.Active = 0;
-    P.nRecomputed = 0;
-    for (int l = 0; l < W.nLanes; ++l) {
-      Lane& a = W.Lanes[l];
-      const float A = a.Amp.Trial;
-      const float FI = a.Phase.Trial;
-      bPlain[l] = false;
-      P.A[l] = P.FI[l] = P.SinFI[l] = P.Bound[l] = 0.0;
-      P.CosFI[l] = 1.0;
-      P.F[l] = 0.0f;
-      if (a.g < 0) continue;
-      if (S.Kernel.Pass != nullptr && LANE_FAST(A, FI, a.Omega, a.TdMax)) {
-        P.Active |= 1u << l;
-        P.A[l] = A;
-        P.FI[l] = FI;
-        P.CosFI[l] = COSINE_OF_PHASE(FI);
-        P.SinFI[l] = std::sin(static_cast<double>(FI));
-        // The amplitude stays for a whole phase search.
-        if (a.BoundA != A) {
-          a.BoundA = A;
-          a.Bound = TERM_BOUND(A);
-        }
-        P.Bound[l] = a.Bound;
-        P.F[l] = FUNCTI_HEAD(A, FI, a.Omega, n, a.TLast, 0.0f, P.SinFI[l]);
-      } else {
-        bPlain[l] = true;
+      if (a.g >= 0) {
+        busy |= 1u << l;
+        A[l] = a.Amp.Trial;
+        FI[l] = a.Phase.Trial;
       }
     }
-    if (P.Active != 0) S.Kernel.Pass(P);
-    W.Counts.nRecomputed += P.nRecomputed;
-    for (int l = 0; l < W.nLanes; ++l) {
-      const Lane& a = W.Lanes[l];
-      if (a.g < 0) continue;
-      ++W.Counts.nEvaluations;
-      if (bPlain[l]) {
-        ++W.Counts.nPlainEvaluations;
-        value[l] = FUNCTI(a.Amp.Trial, a.Phase.Trial, a.Omega, n, WINDOW_FLOATS(S, W, a.iWindow), 0.0f);
-      } else {
-        value[l] = P.F[l];
-      }
-    }
+    if (busy == 0) break;
+    EVALUATE_LANES(W, busy, A, FI, value);
     // The steps of FIND_FI's and FIND_AFI's loops, per lane.
-    for (int l = 0; l < W.nLanes; ++l) {
+    for (int l = 0; l < W.nLanesUsed; ++l) {
       Lane& a = W.Lanes[l];
       if (a.g < 0) continue;
       if (GOLDEN_FEED(a.Phase, value[l])) continue;
@@ -328,9 +378,8 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
                          const ScanProgress& progress, EngineKind kind, int nThreads, EngineCounts* counts) {
   Shared S;
   S.Layout = &layout;
-  S.EventTimes = EventTimes;
   S.DeltaLogLik = DeltaLogLik;
-  S.Kernel = KERNEL_OF(ENGINE_SUPPORTED(kind) ? kind : ENGINE_PORTABLE);
+  const KernelInfo kernel = KERNEL_OF(kind);
   S.nSearches = SEARCH_COUNT(layout);
   if (S.nSearches <= 0) return;
 
@@ -339,14 +388,10 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
   // a pass costs the same however many of its lanes are busy.
   const int nWorkers = static_cast<int>(std::min<int64_t>(std::max(nThreads, 1), S.nSearches));
   const int64_t nShare = (S.nSearches + nWorkers - 1) / nWorkers;
-  const uint64_t nWindowEvents = static_cast<uint64_t>(layout.iTwindow);
-  const uint64_t nWorkerBytes =
-      nWindowEvents * sizeof(float) +
-      (S.Kernel.Pass != nullptr ? (nWindowEvents * 3 * S.Kernel.nLanes + 8 + nWindowEvents * 4 + 32) * sizeof(double)
-                                : 0);
   const char* const WORK_TABLES = "the search engine's work tables";
-  CHECK_STORAGE(static_cast<uint64_t>(S.nSearches) + static_cast<uint64_t>(layout.nPeriods) * sizeof(float) +
-                    nWorkers * nWorkerBytes,
+  CHECK_STORAGE(static_cast<uint64_t>(S.nSearches) * sizeof(S.Done[0]) +
+                    static_cast<uint64_t>(layout.nPeriods) * sizeof(float) +
+                    static_cast<uint64_t>(nWorkers) * (sizeof(Worker) + WORKER_STORAGE(kernel, layout.iTwindow).BYTES()),
                 WORK_TABLES);
   std::vector<Worker> workers;
   {
@@ -357,13 +402,10 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
     for (int64_t g = 0; g < S.nSearches; ++g) S.Done[g].store(0, std::memory_order_relaxed);
     workers.resize(nWorkers);
     for (Worker& W : workers) {
-      W.nLanes = S.Kernel.nLanes;
-      W.nLanesUsed = static_cast<int>(std::min<int64_t>(W.nLanes, nShare));
-      W.Scratch.reset(new float[layout.iTwindow]);
-      if (S.Kernel.Pass != nullptr) {
-        W.Rows.ALLOCATE(static_cast<size_t>(layout.iTwindow) * 3 * W.nLanes);
-        W.Td.reset(new double[static_cast<size_t>(layout.iTwindow) * 4 + 32]);
-      }
+      ALLOCATE_WORKER(W, kernel, layout.iTwindow);
+      W.nLanesUsed = static_cast<int>(std::min<int64_t>(kernel.nLanes, nShare));
+      W.Layout = &layout;
+      W.EventTimes = EventTimes;
     }
   }
   std::vector<std::thread> threads;
@@ -407,53 +449,30 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
 
 int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const float* FI,
                      const float* Omega, int32_t nTimes, const float* Times, float T0, float* F) {
-  const KernelInfo kernel = KERNEL_OF(ENGINE_SUPPORTED(kind) ? kind : ENGINE_PORTABLE);
-  if (kernel.Pass == nullptr) {
-    for (int32_t c = 0; c < nCases; ++c) F[c] = FUNCTI(A[c], FI[c], Omega[c], nTimes, Times, T0);
-    return 0;
-  }
-  const int L = kernel.nLanes;
-  AlignedDoubles rows;
-  rows.ALLOCATE(static_cast<size_t>(nTimes) * 3 * L);
-  std::vector<double> Td(static_cast<size_t>(nTimes) * 4 + 32);
-  const double dT0 = T0;
-  double TdMax = 0.0;
-  bool bFinite = true;
-  for (int32_t i = 0; i < nTimes; ++i) {
-    Td[i] = static_cast<double>(Times[i]) - dT0;
-    bFinite = bFinite && std::isfinite(Td[i]);
-    TdMax = std::max(TdMax, std::fabs(Td[i]));
-  }
-  if (!bFinite) TdMax = std::nan("");
-  PassLanes P;
-  P.Rows = rows.Data;
-  P.nTimes = nTimes;
-  P.nRecomputed = 0;
+  Worker W;
+  ALLOCATE_WORKER(W, KERNEL_OF(kind), nTimes);
+  W.Times = Times;
+  W.T0 = T0;
+  const int L = W.Kernel.nLanes;
+  float a[LANES_MAX], fi[LANES_MAX], value[LANES_MAX];
   for (int32_t c0 = 0; c0 < nCases; c0 += L) {
-    P.Active = 0;
-    for (int l = 0; l < L; ++l) {
-      const int32_t c = c0 + l;
-      P.A[l] = P.FI[l] = P.SinFI[l] = P.Bound[l] = 0.0;
-      P.CosFI[l] = 1.0;
-      P.F[l] = 0.0f;
-      if (c >= nCases) continue;
-      if (LANE_FAST(A[c], FI[c], Omega[c], TdMax)) {
-        kernel.Prepare(Td.data(), nTimes, Omega[c], rows.Data, L, l, Td.data() + nTimes);
-        P.Active |= 1u << l;
-        P.A[l] = A[c];
-        P.FI[l] = FI[c];
-        P.CosFI[l] = COSINE_OF_PHASE(FI[c]);
-        P.SinFI[l] = std::sin(static_cast<double>(FI[c]));
-        P.Bound[l] = TERM_BOUND(A[c]);
-        P.F[l] = FUNCTI_HEAD(A[c], FI[c], Omega[c], nTimes, Times[nTimes - 1], T0);
-      } else {
-        F[c] = FUNCTI(A[c], FI[c], Omega[c], nTimes, Times, T0);
-      }
-    }
-    if (P.Active != 0) kernel.Pass(P);
+    uint32_t busy = 0;
     for (int l = 0; l < L && c0 + l < nCases; ++l) {
-      if ((P.Active >> l) & 1u) F[c0 + l] = P.F[l];
+      LOAD_LANE(W, l, -1, Omega[c0 + l]);
+      a[l] = A[c0 + l];
+      fi[l] = FI[c0 + l];
+      busy |= 1u << l;
     }
+    EVALUATE_LANES(W, busy, a, fi, value);
+    for (int l = 0; l < L && c0 + l < nCases; ++l) F[c0 + l] = value[l];
   }
-  return P.nRecomputed;
+  return W.Counts.nRecomputed;
+}
+
+bool KERNEL_TERMS(EngineKind kind, const double* y, const double* FI, const double* cFI, const double* sFI,
+                  const double* A, int32_t nValues, double* x, double* c, double* t) {
+  const KernelInfo kernel = KERNEL_OF(kind);
+  if (kernel.Terms == nullptr) return false;
+  kernel.Terms(y, FI, cFI, sFI, A, nValues, x, c, t);
+  return true;
 }

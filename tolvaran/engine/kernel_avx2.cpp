@@ -53,13 +53,7 @@ struct V256 {
 
 }  // namespace
 
-// The only external names of this unit.
-void PASS_AVX2(PassLanes& lanes) { PASS_BODY<V256, PASS_AVX2_LANES / V256::N, PASS_EVENTS>(lanes); }
-void PREPARE_AVX2(const double* Td, int32_t nTimes, double Omega, double* Rows, int W, int lane, double* Work) {
-  PREPARE_BODY<V256>(Td, nTimes, Omega, Rows, W, lane, Work);
-}
-
-void TERMS_AVX2(const double* y, const double* FI, const double* cFI, const double* sFI, const double* A,
-                  int32_t nValues, double* x, double* c, double* t) {
-  TERMS_BODY<V256>(y, FI, cFI, sFI, A, nValues, x, c, t);
+// The only external name of this unit: its kernel, 8 lanes (two registers per event).
+KernelInfo KERNEL_AVX2() {
+  return KernelInfo{8, PASS_BODY<V256, 2, PASS_EVENTS>, PREPARE_BODY<V256>, TERMS_BODY<V256>};
 }

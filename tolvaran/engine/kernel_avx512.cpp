@@ -51,13 +51,7 @@ struct V512 {
 
 }  // namespace
 
-// The only external names of this unit.
-void PASS_AVX512(PassLanes& lanes) { PASS_BODY<V512, PASS_AVX512_LANES / V512::N, PASS_EVENTS>(lanes); }
-void PREPARE_AVX512(const double* Td, int32_t nTimes, double Omega, double* Rows, int W, int lane, double* Work) {
-  PREPARE_BODY<V512>(Td, nTimes, Omega, Rows, W, lane, Work);
-}
-
-void TERMS_AVX512(const double* y, const double* FI, const double* cFI, const double* sFI, const double* A,
-                  int32_t nValues, double* x, double* c, double* t) {
-  TERMS_BODY<V512>(y, FI, cFI, sFI, A, nValues, x, c, t);
+// The only external name of this unit: its kernel, 16 lanes (two registers per event).
+KernelInfo KERNEL_AVX512() {
+  return KernelInfo{16, PASS_BODY<V512, 2, PASS_EVENTS>, PREPARE_BODY<V512>, TERMS_BODY<V512>};
 }

@@ -100,35 +100,26 @@ constexpr double INV_PI = 0x1.45f306dc9c883p-2;
 constexpr double PI1 = 0x1.921fb54442d18p+1;
 constexpr double PI2 = 0x1.1a62633145c07p-53;
 constexpr double ROUNDING_MAGIC = 0x1.8p52;
-constexpr double COS_C2 = -0x1.ffffffffffffdp-2;
-constexpr double COS_C4 = 0x1.555555555540ap-5;
-constexpr double COS_C6 = -0x1.6c16c16c0b21dp-10;
-constexpr double COS_C8 = 0x1.a01a0199c9263p-16;
-constexpr double COS_C10 = -0x1.27e4f9915f2ccp-22;
-constexpr double COS_C12 = 0x1.1eece48a0fd86p-29;
-constexpr double COS_C14 = -0x1.9351e12807cc0p-37;
-constexpr double COS_C16 = 0x1.9f4224383f7e6p-45;
 
-constexpr double SIN_C3 = -0x1.5555555555555p-3;
-constexpr double SIN_C5 = 0x1.1111111111093p-7;
-constexpr double SIN_C7 = -0x1.a01a01a012738p-13;
-constexpr double SIN_C9 = 0x1.71de3a51c6a46p-19;
-constexpr double SIN_C11 = -0x1.ae64547e9f711p-26;
-constexpr double SIN_C13 = 0x1.6123ba0ddde80p-33;
-constexpr double SIN_C15 = -0x1.ae3f19dbca78ep-41;
-constexpr double SIN_C17 = 0x1.87c6cfa108847p-49;
 
 // Logarithm.
 constexpr uint64_t LOG_Z0_BITS = 0x3FE6800000000000ull;  // 0.703125
 constexpr uint64_t LOG_EXPONENT_MASK = 0xFFF0000000000000ull;
 constexpr double LN2 = 0x1.62e42fefa39efp-1;
-constexpr double LOG_C2 = -0x1.00000000001e0p-1;
-constexpr double LOG_C3 = 0x1.55555555b1e27p-2;
-constexpr double LOG_C4 = -0x1.ffffffeeef5eap-3;
-constexpr double LOG_C5 = 0x1.9999897dd8436p-3;
-constexpr double LOG_C6 = -0x1.5555eebacd377p-3;
-constexpr double LOG_C7 = 0x1.24feb54fdcd6bp-3;
-constexpr double LOG_C8 = -0x1.fd39363c27a2bp-4;
+// The polynomials' coefficients (tests/tools/kernel_coefficients.py), highest power first,
+// as HORNER takes them: COS_C16 .. COS_C2 and 1, SIN_C17 .. SIN_C3, LOG_C8 .. LOG_C2.
+constexpr double COS_P[] = {
+    0x1.9f4224383f7e6p-45, -0x1.9351e12807cc0p-37, 0x1.1eece48a0fd86p-29,
+    -0x1.27e4f9915f2ccp-22, 0x1.a01a0199c9263p-16, -0x1.6c16c16c0b21dp-10,
+    0x1.555555555540ap-5, -0x1.ffffffffffffdp-2, 1.0,};
+constexpr double SIN_P[] = {
+    0x1.87c6cfa108847p-49, -0x1.ae3f19dbca78ep-41, 0x1.6123ba0ddde80p-33,
+    -0x1.ae64547e9f711p-26, 0x1.71de3a51c6a46p-19, -0x1.a01a01a012738p-13,
+    0x1.1111111111093p-7, -0x1.5555555555555p-3,};
+constexpr double LOG_Q[] = {
+    -0x1.fd39363c27a2bp-4, 0x1.24feb54fdcd6bp-3, -0x1.5555eebacd377p-3,
+    0x1.9999897dd8436p-3, -0x1.ffffffeeef5eap-3, 0x1.55555555b1e27p-2,
+    -0x1.00000000001e0p-1,};
 alignas(64) constexpr double LOG_INV[16] = {
     0x1.642c8590b2164p+0, 0x1.5555555555555p+0, 0x1.47ae147ae147bp+0, 0x1.3b13b13b13b14p+0,
     0x1.2f684bda12f68p+0, 0x1.2492492492492p+0, 0x1.1a7b9611a7b96p+0, 0x1.1111111111111p+0,
@@ -146,47 +137,56 @@ alignas(64) constexpr double LOG_L[16] = {
 // than what the out-of-order window can cover for one vector alone.
 #define FOR_K _Pragma("GCC unroll 16") for (int k = 0; k < K; ++k)
 
+// p = c[0] s^(N-1) + c[1] s^(N-2) + ... + c[N-1], by fused steps from the highest power.
+template <class V, int K, int N>
+inline void HORNER(const double (&c)[N], const typename V::D* s, typename V::D* p) {
+  FOR_K p[k] = V::fmadd(V::set1(c[0]), s[k], V::set1(c[1]));
+#pragma GCC unroll 16
+  for (int j = 2; j < N; ++j) {
+    FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(c[j]));
+  }
+}
+
+// The reduction shared by the cosine and the sine: kd holds 1.5 * 2^52 + k (its low
+// significand bit is the parity of k), r = y - k pi, s = r^2.
 template <class V, int K>
-inline void COS(const typename V::D* x, typename V::D* c) {
+inline void REDUCE(const typename V::D* x, typename V::D* kd, typename V::D* r, typename V::D* s) {
   using D = typename V::D;
-  D kd[K], r[K], s[K], p[K];
+  D p[K];
   FOR_K kd[k] = V::fmadd(x[k], V::set1(INV_PI), V::set1(ROUNDING_MAGIC));
   FOR_K r[k] = V::sub(kd[k], V::set1(ROUNDING_MAGIC));  // k as a double
   FOR_K p[k] = V::fnmadd(r[k], V::set1(PI1), x[k]);
   FOR_K r[k] = V::fnmadd(r[k], V::set1(PI2), p[k]);
   FOR_K s[k] = V::mul(r[k], r[k]);
-  FOR_K p[k] = V::fmadd(V::set1(COS_C16), s[k], V::set1(COS_C14));
-  FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(COS_C12));
-  FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(COS_C10));
-  FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(COS_C8));
-  FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(COS_C6));
-  FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(COS_C4));
-  FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(COS_C2));
-  FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(1.0));
-  // The low bit of kd's significand is the parity of k: odd k flips the sign.
+}
+
+// cos y = (-1)^k cos r, cos r ~ 1 + s P(s); the low bit of kd's significand is the
+// parity of k, and odd k flips the sign.
+template <class V, int K>
+inline void COS_REDUCED(const typename V::D* kd, const typename V::D* s, typename V::D* c) {
+  typename V::D p[K];
+  HORNER<V, K>(COS_P, s, p);
   FOR_K c[k] = V::xor_low_bit_as_sign(p[k], kd[k]);
 }
 
-// The same reduction; sin y = (-1)^k sin(r_true), sin r ~ r + r s P(s).
+// sin y = (-1)^k sin r, sin r ~ r + r s P(s).
 template <class V, int K>
-inline void SIN(const typename V::D* x, typename V::D* sn) {
-  using D = typename V::D;
-  D kd[K], r[K], s[K], p[K];
-  FOR_K kd[k] = V::fmadd(x[k], V::set1(INV_PI), V::set1(ROUNDING_MAGIC));
-  FOR_K r[k] = V::sub(kd[k], V::set1(ROUNDING_MAGIC));
-  FOR_K p[k] = V::fnmadd(r[k], V::set1(PI1), x[k]);
-  FOR_K r[k] = V::fnmadd(r[k], V::set1(PI2), p[k]);
-  FOR_K s[k] = V::mul(r[k], r[k]);
-  FOR_K p[k] = V::fmadd(V::set1(SIN_C17), s[k], V::set1(SIN_C15));
-  FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(SIN_C13));
-  FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(SIN_C11));
-  FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(SIN_C9));
-  FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(SIN_C7));
-  FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(SIN_C5));
-  FOR_K p[k] = V::fmadd(p[k], s[k], V::set1(SIN_C3));
-  FOR_K s[k] = V::mul(r[k], s[k]);
-  FOR_K p[k] = V::fmadd(s[k], p[k], r[k]);
+inline void SIN_REDUCED(const typename V::D* kd, const typename V::D* r, const typename V::D* s,
+                        typename V::D* sn) {
+  typename V::D p[K], rs[K];
+  HORNER<V, K>(SIN_P, s, p);
+  FOR_K rs[k] = V::mul(r[k], s[k]);
+  FOR_K p[k] = V::fmadd(rs[k], p[k], r[k]);
   FOR_K sn[k] = V::xor_low_bit_as_sign(p[k], kd[k]);
+}
+
+// Cosine and sine of the same arguments from one reduction.
+template <class V, int K>
+inline void SINCOS(const typename V::D* x, typename V::D* c, typename V::D* sn) {
+  typename V::D kd[K], r[K], s[K];
+  REDUCE<V, K>(x, kd, r, s);
+  COS_REDUCED<V, K>(kd, s, c);
+  SIN_REDUCED<V, K>(kd, r, s, sn);
 }
 
 template <class V, int K>
@@ -196,12 +196,7 @@ inline void LOG(const typename V::D* u, typename V::D* t) {
   FOR_K V::log_split(u[k], z[k], kd[k], inv[k], L[k]);
   FOR_K r[k] = V::fmsub(z[k], inv[k], V::set1(1.0));
   FOR_K s[k] = V::mul(r[k], r[k]);
-  FOR_K q[k] = V::fmadd(V::set1(LOG_C8), r[k], V::set1(LOG_C7));
-  FOR_K q[k] = V::fmadd(q[k], r[k], V::set1(LOG_C6));
-  FOR_K q[k] = V::fmadd(q[k], r[k], V::set1(LOG_C5));
-  FOR_K q[k] = V::fmadd(q[k], r[k], V::set1(LOG_C4));
-  FOR_K q[k] = V::fmadd(q[k], r[k], V::set1(LOG_C3));
-  FOR_K q[k] = V::fmadd(q[k], r[k], V::set1(LOG_C2));
+  HORNER<V, K>(LOG_Q, r, q);
   FOR_K q[k] = V::fmadd(s[k], q[k], r[k]);                      // log1p r
   FOR_K t[k] = V::add(V::fmadd(kd[k], V::set1(LN2), L[k]), q[k]);
 }
@@ -350,8 +345,7 @@ void PREPARE_BODY(const double* Td, int32_t nTimes, double Omega, double* Rows, 
   for (int32_t i = 0; i < nPadded; ++i) y[i] = i < nTimes ? Td[i] * Omega : 0.0;
   for (int32_t i = 0; i < nPadded; i += N) {
     D yv[1] = {V::load(y + i)}, cv[1], sv[1];
-    COS<V, 1>(yv, cv);
-    SIN<V, 1>(yv, sv);
+    SINCOS<V, 1>(yv, cv, sv);
     V::store(C + i, cv[0]);
     V::store(S + i, sv[0]);
   }
@@ -374,8 +368,7 @@ void TERMS_BODY(const double* y, const double* FI, const double* cFI, const doub
   for (int32_t i = 0; i + N <= nValues; i += N) {
     alignas(64) double row[3 * N];
     D yv[1] = {V::load(y + i)}, cv[1], sv[1];
-    COS<V, 1>(yv, cv);
-    SIN<V, 1>(yv, sv);
+    SINCOS<V, 1>(yv, cv, sv);
     V::store(row, yv[0]);
     V::store(row + N, cv[0]);
     V::store(row + 2 * N, sv[0]);

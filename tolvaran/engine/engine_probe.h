@@ -1,0 +1,36 @@
+// What tests, tools and the benchmark look at inside the fast engine; the program itself
+// does not use this header.
+#pragma once
+
+#include <cstdint>
+
+#include "engine.h"
+
+// What a scan cost: FUNCTI evaluations (one per lane and pass), those of them made the
+// plain way, and the terms the kernels recomputed.
+struct EngineCounts {
+  int64_t nEvaluations = 0;
+  int64_t nPlainEvaluations = 0;
+  int64_t nRecomputed = 0;
+};
+
+// SEARCH_FAST, adding what it cost to counts (which may be null).
+void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
+                         const ScanProgress& progress, EngineKind kind, int nThreads, EngineCounts* counts);
+
+// FUNCTI for nCases (A, FI, Omega) triples over one set of times, through the very lanes
+// and steps a scan's worker takes, lanes filled side by side; the same floats FUNCTI
+// gives. Returns the number of terms that were recomputed with std::cos and std::log.
+int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const float* FI,
+                     const float* Omega, int32_t nTimes, const float* Times, float T0, float* F);
+
+// The bound of the vector kernels' check for a lane of amplitude A: the fast term minus
+// FUNCTI's term, widened for the rounding of t -+ B' (derivation in kernel_body.h and
+// beside the definition).
+double TERM_BOUND(double A);
+
+// The kernel's cosine and term for nValues arguments (see KernelInfo::Terms in lanes.h),
+// for measuring their errors. Returns false, computing nothing, for a kind without a
+// vector kernel or one the processor does not run.
+bool KERNEL_TERMS(EngineKind kind, const double* y, const double* FI, const double* cFI, const double* sFI,
+                  const double* A, int32_t nValues, double* x, double* c, double* t);
