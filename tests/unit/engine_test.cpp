@@ -225,6 +225,14 @@ TEST(EngineSearch, ProgressFailureAndStorageShortageReachTheCaller) {
   float untouched = 7.0f;
   EXPECT_EXIT(SEARCH_FAST(huge, s.EventTimes.data(), &untouched, RECORD, ENGINE_BEST(), 2),
               ::testing::ExitedWithCode(2), "memory cannot be obtained for the search engine's work tables");
+
+  // A window so long that the lanes' tables cannot be had: the same report, before any
+  // time is read.
+  ScanLayout longWindow = s.Layout;
+  longWindow.iTwindow = 2000000000;
+  longWindow.nWindows = 1;
+  EXPECT_EXIT(SEARCH_FAST(longWindow, nullptr, &untouched, RECORD, ENGINE_BEST(), 2), ::testing::ExitedWithCode(2),
+              "memory cannot be obtained for the search engine's work tables");
 }
 
 }  // namespace
