@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   bool bReference = true;
   int kOnly = -1;
   int nRepeat = 1;
+  EngineTables tables = TABLES_AUTO;
   for (int a = 1; a < argc; ++a) {
     if (std::strncmp(argv[a], "--threads=", 10) == 0) {
       nThreadsAll = std::atoi(argv[a] + 10);
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
       kOnly = std::strcmp(name, "avx512") == 0 ? ENGINE_AVX512 : std::strcmp(name, "avx2") == 0 ? ENGINE_AVX2 : ENGINE_PORTABLE;
     } else if (std::strncmp(argv[a], "--repeat=", 9) == 0) {
       nRepeat = std::max(1, std::atoi(argv[a] + 9));
+    } else if (std::strncmp(argv[a], "--tables=", 9) == 0) {
+      tables = argv[a][9] == 'a' ? TABLES_ALWAYS : argv[a][9] == 'n' ? TABLES_NEVER : TABLES_AUTO;
     } else if (std::strcmp(argv[a], "--no-reference") == 0) {
       bReference = false;
     } else if (nShape < 4) {
@@ -88,9 +91,9 @@ int main(int argc, char** argv) {
   EngineCounts counts;
   SEARCH_FAST_COUNTED(layout, EventTimes.data(), First.data(), nullptr, ENGINE_BEST(), nThreadsAll, &counts);
   const double eventPasses = static_cast<double>(counts.nEvaluations) * iTwindow;
-  std::printf("%lld FUNCTI evaluations, %.4g event-passes; %lld terms recomputed (1 in %.3g)\n",
+  std::printf("%lld FUNCTI evaluations, %.4g event-passes; %lld terms recomputed (1 in %.3g); %lld heads plain\n",
               static_cast<long long>(counts.nEvaluations), eventPasses, static_cast<long long>(counts.nRecomputed),
-              counts.nRecomputed ? eventPasses / counts.nRecomputed : 0.0);
+              counts.nRecomputed ? eventPasses / counts.nRecomputed : 0.0, static_cast<long long>(counts.nPlainHeads));
 
   double tReference = 0.0;
   std::vector<float> Reference(nValues);
@@ -112,7 +115,7 @@ int main(int argc, char** argv) {
       double t = 0.0;
       for (int r = 0; r < nRepeat; ++r) {
         const auto start = std::chrono::steady_clock::now();
-        SEARCH_FAST(layout, EventTimes.data(), Got.data(), nullptr, k, nThreads);
+        SEARCH_FAST_COUNTED(layout, EventTimes.data(), Got.data(), nullptr, k, nThreads, nullptr, tables);
         const double tr = SECONDS_SINCE(start);
         t = r == 0 ? tr : std::min(t, tr);
       }

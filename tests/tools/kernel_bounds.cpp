@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
       termWorst = std::max(termWorst, diff);
     }
     std::printf("%s kernel:\n", kind == ENGINE_AVX512 ? "AVX-512" : "AVX2");
-    std::printf("  cos - exact cos      largest %.3g (bound used 4.0e-15, derived 2.5e-15) at x = %.17g\n",
+    std::printf("  cos - exact cos      largest %.3g (bound used 4.0e-15, derived 2.7e-15) at x = %.17g\n",
                 cosExact.value, cosExact.at);
     std::printf("  cos - glibc cos      largest %.3g (bound used 4.0e-15 + 2^-51)\n", cosGlibc.value);
     std::printf("  log - exact log      largest %.3g absolute at u = %.17g; %.3g relative\n", logAbs.value,

@@ -72,6 +72,7 @@ TEST(EngineFuncti, EveryKindGivesFunctisFloats) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const std::vector<EngineKind> kinds = SUPPORTED_KINDS();
   int64_t nCases = 0, nRecomputed = 0, nTerms = 0;
+  EngineCounts counts;
   for (int w = 0; w < 3000; ++w) {
     const int32_t n = w % 50 == 0 ? 200 + static_cast<int32_t>(rng() % 2000) : 2 + static_cast<int32_t>(rng() % 40);
     const Catalogue kind = static_cast<Catalogue>(w % 3);
@@ -95,19 +96,30 @@ TEST(EngineFuncti, EveryKindGivesFunctisFloats) {
       Expected[c] = FUNCTI(A[c], FI[c], Omega[c], n, Times.data(), T0);
     }
     for (EngineKind k : kinds) {
-      nRecomputed += FUNCTI_CASES(k, nTrials, A.data(), FI.data(), Omega.data(), n, Times.data(), T0, Got.data());
-      for (int32_t c = 0; c < nTrials; ++c) {
-        ASSERT_EQ(BITS(Got[c]), BITS(Expected[c]))
-            << "kind " << k << " n " << n << " A " << A[c] << " FI " << FI[c] << " Omega " << Omega[c]
-            << " T0 " << T0 << ": " << Got[c] << " vs " << Expected[c];
+      // The vector kinds from their tables and directly from the times.
+      for (EngineTables tables : {TABLES_ALWAYS, TABLES_NEVER}) {
+        if (k == ENGINE_PORTABLE && tables == TABLES_NEVER) continue;
+        nRecomputed += FUNCTI_CASES(k, nTrials, A.data(), FI.data(), Omega.data(), n, Times.data(), T0, Got.data(),
+                                    tables, &counts);
+        for (int32_t c = 0; c < nTrials; ++c) {
+          ASSERT_EQ(BITS(Got[c]), BITS(Expected[c]))
+              << "kind " << k << " tables " << tables << " n " << n << " A " << A[c] << " FI " << FI[c]
+              << " Omega " << Omega[c] << " T0 " << T0 << ": " << Got[c] << " vs " << Expected[c];
+        }
+        if (k != ENGINE_PORTABLE) nTerms += static_cast<int64_t>(nTrials) * n;
       }
-      if (k != ENGINE_PORTABLE) nTerms += static_cast<int64_t>(nTrials) * n;
     }
     nCases += nTrials;
   }
   RecordProperty("cases", std::to_string(nCases));
-  std::printf("%lld cases per kind; %lld of %lld fast terms recomputed\n", static_cast<long long>(nCases),
-              static_cast<long long>(nRecomputed), static_cast<long long>(nTerms));
+  std::printf("%lld cases per kind; %lld of %lld fast terms recomputed; %lld of %lld heads plain\n",
+              static_cast<long long>(nCases), static_cast<long long>(nRecomputed), static_cast<long long>(nTerms),
+              static_cast<long long>(counts.nPlainHeads), static_cast<long long>(counts.nEvaluations));
+  // Both ways of taking a head, in the lanes and FUNCTI_HEAD's own, were compared.
+  if (kinds.size() > 1) {
+    EXPECT_GT(counts.nPlainHeads, 0);
+    EXPECT_LT(counts.nPlainHeads, counts.nEvaluations / 10);
+  }
 }
 
 TEST(EngineFuncti, ArgumentsOutsideTheKernelsRangeStillMatch) {
@@ -122,10 +134,13 @@ TEST(EngineFuncti, ArgumentsOutsideTheKernelsRangeStillMatch) {
       {0.5f, 0.5f, 3.0f, Far, 3, 0.0f},   {0.5f, 0.5f, 3.0f, Nan, 3, 0.0f},
       {0.3f, 2.0f, 6.2831855f, Times, 1, 0.0f}};
   for (EngineKind k : SUPPORTED_KINDS()) {
-    for (const Case& c : cases) {
-      float got;
-      FUNCTI_CASES(k, 1, &c.A, &c.FI, &c.Omega, c.n, c.Times, c.T0, &got);
-      EXPECT_EQ(BITS(got), BITS(FUNCTI(c.A, c.FI, c.Omega, c.n, c.Times, c.T0))) << "kind " << k << " A " << c.A;
+    for (EngineTables tables : {TABLES_ALWAYS, TABLES_NEVER}) {
+      for (const Case& c : cases) {
+        float got;
+        FUNCTI_CASES(k, 1, &c.A, &c.FI, &c.Omega, c.n, c.Times, c.T0, &got, tables);
+        EXPECT_EQ(BITS(got), BITS(FUNCTI(c.A, c.FI, c.Omega, c.n, c.Times, c.T0)))
+            << "kind " << k << " tables " << tables << " A " << c.A;
+      }
     }
   }
 }
@@ -171,12 +186,18 @@ TEST(EngineSearch, EveryKindAndThreadCountGivesTheReferenceScan) {
     const std::vector<std::pair<int32_t, int32_t>> ExpectedRecords = gRecords;
     nSearches += static_cast<int64_t>(nValues);
     for (EngineKind k : SUPPORTED_KINDS()) {
-      for (int nThreads : {1, 3}) {
+      // As the engine chooses on one and on three threads, and the vector kinds once more
+      // with the way it does not choose for the window.
+      for (int nThreads : {1, 3, 2}) {
+        if (nThreads == 2 && k == ENGINE_PORTABLE) continue;
+        const EngineTables tables = nThreads != 2                ? TABLES_AUTO
+                                    : shape.iTwindow * 48 <= 1 << 17 ? TABLES_NEVER
+                                                                     : TABLES_ALWAYS;
         std::vector<float> Got(nValues, -1.0f);
         gRecords.clear();
         gCaller = std::this_thread::get_id();
         gForeignThread = false;
-        SEARCH_FAST(s.Layout, s.EventTimes.data(), Got.data(), RECORD, k, nThreads);
+        SEARCH_FAST_COUNTED(s.Layout, s.EventTimes.data(), Got.data(), RECORD, k, nThreads, nullptr, tables);
         EXPECT_EQ(gRecords, ExpectedRecords) << "kind " << k << " threads " << nThreads;
         EXPECT_FALSE(gForeignThread);
         for (size_t g = 0; g < nValues; ++g) {

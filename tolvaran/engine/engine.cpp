@@ -38,19 +38,24 @@ constexpr double AMPLITUDE_FAST_MAX = 1.0 - 0x1p-23;
 constexpr double ARGUMENT_FAST_MAX = 0x1p24;
 constexpr double MARGIN = 1.0 + 0x1p-40;
 
-// cos FI for the kernel's angle sum, in a function of its own: next to the sin FI that
-// the head uses, the compiler would merge the two into one sincos call, and the head's
-// sine must come from std::sin itself, as FUNCTI's does.
-__attribute__((noinline)) double COSINE_OF_PHASE(float FI) { return std::cos(static_cast<double>(FI)); }
+// Lane tables (3 doubles per event and lane) are kept while a worker's fit in this much
+// of the processor's cache; longer windows take their cosines directly from the times.
+constexpr uint64_t TABLE_BYTES_MAX = 1u << 20;
 
-// Whether a lane with these arguments may take the vector kernel: amplitude in
-// [0, 1 - 2^-23] (so that 1 + A cos stays above 2^-24), every argument
-// (Times(i) - T0) * Omega + FI within 2^24 given TdMax = max |Times(i) - T0| (not a
-// number if any time is not finite).
-bool LANE_FAST(double A, double FI, double Omega, double TdMax) {
+// How far a search's arguments (Times(i) - T0) * Omega reach from 0, given TdMax =
+// max |Times(i) - T0| (not a number if any time is not finite), widened for the rounding;
+// not a number, or infinite, where they are not all finite.
+double LANE_REACH(double Omega, double TdMax) {
+  if (!std::isfinite(Omega) || !std::isfinite(TdMax)) return std::nan("");
+  return TdMax * std::fabs(Omega) * MARGIN;
+}
+
+// Whether a lane of the given reach may take the vector kernel at amplitude A and phase
+// FI: amplitude in [0, 1 - 2^-23] (so that 1 + A cos stays above 2^-24), every argument
+// (Times(i) - T0) * Omega + FI within 2^24.
+bool LANE_FAST(double A, double FI, double Reach) {
   if (!(A >= 0.0 && A <= AMPLITUDE_FAST_MAX)) return false;
-  if (!std::isfinite(FI) || !std::isfinite(Omega) || !std::isfinite(TdMax)) return false;
-  return (TdMax * std::fabs(Omega) * MARGIN + std::fabs(FI)) * MARGIN <= ARGUMENT_FAST_MAX;
+  return (Reach + std::fabs(FI)) * MARGIN <= ARGUMENT_FAST_MAX;
 }
 
 }  // namespace
@@ -123,7 +128,7 @@ KernelInfo KERNEL_OF(EngineKind kind) {
       return KERNEL_AVX2();
 #endif
     default:
-      return KernelInfo{1, nullptr, nullptr, nullptr};
+      return KernelInfo{1, nullptr, nullptr, nullptr, nullptr};
   }
 }
 
@@ -144,54 +149,68 @@ struct Lane {
   int32_t iWindow = -1;  // window (0-based) of the lane's search
   float Omega = 0.0f;
   float TLast = 0.0f;    // the last of the lane's times
-  double TdMax = 0.0;    // largest |time - T0|; not a number if any is not finite
+  float T = 0.0f;        // FUNCTI's T: TLast - T0, rounded to float
+  double Reach = 0.0;    // LANE_REACH of the lane's search
   GoldenSearch Amp, Phase;
-  float BoundA = -1.0f;  // the amplitude whose TERM_BOUND Bound holds
-  double Bound = 0.0;
+  float BoundA = -1.0f;  // the amplitude whose TERM_BOUND the pass's Bound holds
 };
 
 // One worker's lanes and tables. Its lanes' times are the scan's windows (Layout and
 // EventTimes set: each normalised, so T0 = 0) or one given set (Times and T0).
 struct Worker {
-  KernelInfo Kernel{1, nullptr, nullptr, nullptr};
+  KernelInfo Kernel{1, nullptr, nullptr, nullptr, nullptr};
+  bool bTables = false;  // the kernel works from tables (Rows), else from the times (TimeRows)
   int nLanesUsed = 1;   // of the kernel's lanes, this worker fills at most so many
   int32_t nTimes = 0;
   float T0 = 0.0f;
   const ScanLayout* Layout = nullptr;
   const float* EventTimes = nullptr;
   const float* Times = nullptr;
-  AlignedDoubles Rows;               // nTimes rows of 3 nLanes doubles (vector kinds only)
+  AlignedDoubles Rows;               // nTimes rows of 3 nLanes doubles (with tables)
   std::unique_ptr<double[]> Td;      // one lane's times less T0, and the preparation's work
+  std::unique_ptr<float[]> TimeRows;  // nTimes rows of nLanes floats (vector kinds without tables)
   std::unique_ptr<float[]> Scratch;  // one normalised window
   int32_t iScratchWindow = -1;
   Lane Lanes[LANES_MAX];
-  PassLanes Pass;
+  PassLanes Pass{};
   EngineCounts Counts;
 };
 
-// The storage of one worker of a kernel over windows of nTimes events: the one formula
-// that both the storage check and the allocation use.
+// Whether a worker of the kernel keeps tables for windows of nTimes events: while they
+// fit TABLE_BYTES_MAX, unless the mode says otherwise.
+bool USE_TABLES(const KernelInfo& kernel, int32_t nTimes, EngineTables mode) {
+  if (kernel.Pass == nullptr || mode == TABLES_NEVER) return false;
+  return mode == TABLES_ALWAYS ||
+         static_cast<uint64_t>(nTimes) * 3 * static_cast<uint64_t>(kernel.nLanes) * sizeof(double) <= TABLE_BYTES_MAX;
+}
+
+// The storage of one worker: the one formula that both the storage check and the
+// allocation use.
 struct WorkerStorage {
-  uint64_t nRows, nTd, nScratch;
-  uint64_t BYTES() const { return (nRows + 8 + nTd) * sizeof(double) + nScratch * sizeof(float); }
+  uint64_t nRows, nTd, nTimeRows, nScratch;
+  uint64_t BYTES() const {
+    return (nRows + 8 + nTd) * sizeof(double) + (nTimeRows + nScratch) * sizeof(float);
+  }
 };
-WorkerStorage WORKER_STORAGE(const KernelInfo& kernel, int32_t nTimes) {
+WorkerStorage WORKER_STORAGE(const KernelInfo& kernel, int32_t nTimes, bool bTables) {
   const uint64_t n = static_cast<uint64_t>(nTimes);
-  if (kernel.Pass == nullptr) return WorkerStorage{0, 0, n};
-  return WorkerStorage{n * 3 * static_cast<uint64_t>(kernel.nLanes), n * 4 + 32, n};
+  const uint64_t W = static_cast<uint64_t>(kernel.nLanes);
+  if (kernel.Pass == nullptr) return WorkerStorage{0, 0, 0, n};
+  if (bTables) return WorkerStorage{n * 3 * W, n * 4 + 32, 0, n};
+  return WorkerStorage{0, 0, n * W, n};
 }
 
 // Takes a worker's storage; the caller has checked it (WORKER_STORAGE) and named it.
-void ALLOCATE_WORKER(Worker& W, const KernelInfo& kernel, int32_t nTimes) {
-  const WorkerStorage sizes = WORKER_STORAGE(kernel, nTimes);
+void ALLOCATE_WORKER(Worker& W, const KernelInfo& kernel, int32_t nTimes, bool bTables) {
+  const WorkerStorage sizes = WORKER_STORAGE(kernel, nTimes, bTables);
   W.Kernel = kernel;
+  W.bTables = bTables;
   W.nLanesUsed = kernel.nLanes;
   W.nTimes = nTimes;
   W.Scratch.reset(new float[sizes.nScratch]);
-  if (kernel.Pass != nullptr) {
-    W.Rows.ALLOCATE(sizes.nRows);
-    W.Td.reset(new double[sizes.nTd]);
-  }
+  if (sizes.nRows > 0) W.Rows.ALLOCATE(sizes.nRows);
+  if (sizes.nTd > 0) W.Td.reset(new double[sizes.nTd]);
+  if (sizes.nTimeRows > 0) W.TimeRows.reset(new float[sizes.nTimeRows]());
 }
 
 // The times of lane a's search, contiguous: its window, normalised (kept while the next
@@ -206,7 +225,8 @@ const float* LANE_TIMES(Worker& W, const Lane& a) {
 }
 
 // Gives lane l a search of angular frequency Omega over the times of window iWindow (any
-// value when the worker has given times): its last time, its reach, and its table.
+// value when the worker has given times): its last time, its reach, and its table or its
+// column of the time rows.
 void LOAD_LANE(Worker& W, int l, int32_t iWindow, float Omega) {
   Lane& a = W.Lanes[l];
   a.iWindow = iWindow;
@@ -214,57 +234,71 @@ void LOAD_LANE(Worker& W, int l, int32_t iWindow, float Omega) {
   const int32_t n = W.nTimes;
   const float* Times = LANE_TIMES(W, a);
   a.TLast = Times[n - 1];
-  if (W.Kernel.Prepare == nullptr) return;
+  a.T = static_cast<float>(static_cast<double>(a.TLast) - static_cast<double>(W.T0));
+  if (W.Kernel.Pass == nullptr) return;
   const double dT0 = W.T0;
   double TdMax = 0.0;
   bool bFinite = true;
   double* Td = W.Td.get();
   for (int32_t i = 0; i < n; ++i) {
-    Td[i] = static_cast<double>(Times[i]) - dT0;
-    bFinite = bFinite && std::isfinite(Td[i]);
-    TdMax = std::max(TdMax, std::fabs(Td[i]));
+    const double td = static_cast<double>(Times[i]) - dT0;
+    if (W.bTables) Td[i] = td;
+    bFinite = bFinite && std::isfinite(td);
+    TdMax = std::max(TdMax, std::fabs(td));
   }
-  a.TdMax = bFinite ? TdMax : std::nan("");
-  if (LANE_FAST(0.0, 0.0, a.Omega, a.TdMax)) {
+  a.Reach = LANE_REACH(a.Omega, bFinite ? TdMax : std::nan(""));
+  W.Pass.Omega[l] = a.Omega;
+  W.Pass.T0[l] = W.T0;
+  W.Pass.T[l] = a.T;
+  if (!W.bTables) {
+    float* column = W.TimeRows.get() + l;
+    const int nLanes = W.Kernel.nLanes;
+    for (int32_t i = 0; i < n; ++i) column[static_cast<size_t>(i) * nLanes] = Times[i];
+  } else if (LANE_FAST(0.0, 0.0, a.Reach)) {
     W.Kernel.Prepare(Td, n, a.Omega, W.Rows.Data, W.Kernel.nLanes, l, Td + n);
   }
 }
 
 // One FUNCTI evaluation for each lane whose bit is set in busy, at amplitude A[l] and
 // phase FI[l]: value[l] receives exactly FUNCTI's float. Lanes the kernel can take make
-// one pass together; the others are evaluated the plain way.
+// one pass together, their heads computed in the lanes too (FUNCTI_HEAD for those the
+// kernel cannot certify); the others are evaluated the plain way.
 void EVALUATE_LANES(Worker& W, uint32_t busy, const float* A, const float* FI, float* value) {
   const int32_t n = W.nTimes;
   PassLanes& P = W.Pass;
-  P.Rows = W.Rows.Data;
+  P.Rows = W.bTables ? W.Rows.Data : nullptr;
+  P.TimeRows = W.TimeRows.get();
   P.nTimes = n;
   P.Active = 0;
   P.nRecomputed = 0;
   uint32_t plain = 0;
+  // Omega, T0 and T stay in P from LOAD_LANE; lanes outside the pass keep defined values.
   for (int l = 0; l < W.Kernel.nLanes; ++l) {
     Lane& a = W.Lanes[l];
-    P.A[l] = P.FI[l] = P.SinFI[l] = P.Bound[l] = 0.0;
-    P.CosFI[l] = 1.0;
-    P.F[l] = 0.0f;
+    P.A[l] = P.FI[l] = 0.0;
     if (((busy >> l) & 1u) == 0) continue;
-    if (W.Kernel.Pass != nullptr && LANE_FAST(A[l], FI[l], a.Omega, a.TdMax)) {
+    if (W.Kernel.Pass != nullptr && LANE_FAST(A[l], FI[l], a.Reach)) {
       P.Active |= 1u << l;
       P.A[l] = A[l];
       P.FI[l] = FI[l];
-      P.CosFI[l] = COSINE_OF_PHASE(FI[l]);
-      P.SinFI[l] = std::sin(static_cast<double>(FI[l]));
       // The amplitude stays for a whole phase search.
       if (a.BoundA != A[l]) {
         a.BoundA = A[l];
-        a.Bound = TERM_BOUND(A[l]);
+        P.Bound[l] = TERM_BOUND(A[l]);
       }
-      P.Bound[l] = a.Bound;
-      P.F[l] = FUNCTI_HEAD(A[l], FI[l], a.Omega, n, a.TLast, W.T0, P.SinFI[l]);
     } else {
       plain |= 1u << l;
     }
   }
-  if (P.Active != 0) W.Kernel.Pass(P);
+  if (P.Active != 0) {
+    W.Kernel.Head(P);
+    for (int l = 0; l < W.Kernel.nLanes; ++l) {
+      if (((P.HeadPlain >> l) & 1u) == 0) continue;
+      ++W.Counts.nPlainHeads;
+      P.F[l] = FUNCTI_HEAD(A[l], FI[l], W.Lanes[l].Omega, n, W.Lanes[l].TLast, W.T0);
+    }
+    W.Kernel.Pass(P);
+  }
   W.Counts.nRecomputed += P.nRecomputed;
   for (int l = 0; l < W.Kernel.nLanes; ++l) {
     if (((busy >> l) & 1u) == 0) continue;
@@ -276,6 +310,13 @@ void EVALUATE_LANES(Worker& W, uint32_t busy, const float* A, const float* FI, f
       value[l] = P.F[l];
     }
   }
+}
+
+void ADD_COUNTS(EngineCounts& total, const EngineCounts& part) {
+  total.nEvaluations += part.nEvaluations;
+  total.nPlainEvaluations += part.nPlainEvaluations;
+  total.nRecomputed += part.nRecomputed;
+  total.nPlainHeads += part.nPlainHeads;
 }
 
 struct Shared {
@@ -362,7 +403,7 @@ void WORK(Shared& S, Worker& W, const ScanProgress* progress, int64_t* nReported
 
 void SEARCH_FAST(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, const ScanProgress& progress,
                  EngineKind kind, int nThreads) {
-  SEARCH_FAST_COUNTED(layout, EventTimes, DeltaLogLik, progress, kind, nThreads, nullptr);
+  SEARCH_FAST_COUNTED(layout, EventTimes, DeltaLogLik, progress, kind, nThreads, nullptr, TABLES_AUTO);
 }
 
 SearchEngine FAST_SEARCH_ENGINE(EngineKind kind, int nThreads) {
@@ -375,11 +416,13 @@ SearchEngine FAST_SEARCH_ENGINE(EngineKind kind, int nThreads) {
 SearchEngine FAST_SEARCH_ENGINE() { return FAST_SEARCH_ENGINE(ENGINE_BEST(), ENGINE_THREADS()); }
 
 void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
-                         const ScanProgress& progress, EngineKind kind, int nThreads, EngineCounts* counts) {
+                         const ScanProgress& progress, EngineKind kind, int nThreads, EngineCounts* counts,
+                         EngineTables tables) {
   Shared S;
   S.Layout = &layout;
   S.DeltaLogLik = DeltaLogLik;
   const KernelInfo kernel = KERNEL_OF(kind);
+  const bool bTables = USE_TABLES(kernel, layout.iTwindow, tables);
   S.nSearches = SEARCH_COUNT(layout);
   if (S.nSearches <= 0) return;
 
@@ -391,7 +434,7 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
   const char* const WORK_TABLES = "the search engine's work tables";
   CHECK_STORAGE(static_cast<uint64_t>(S.nSearches) * sizeof(S.Done[0]) +
                     static_cast<uint64_t>(layout.nPeriods) * sizeof(float) +
-                    static_cast<uint64_t>(nWorkers) * (sizeof(Worker) + WORKER_STORAGE(kernel, layout.iTwindow).BYTES()),
+                    static_cast<uint64_t>(nWorkers) * (sizeof(Worker) + WORKER_STORAGE(kernel, layout.iTwindow, bTables).BYTES()),
                 WORK_TABLES);
   std::vector<Worker> workers;
   {
@@ -402,7 +445,7 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
     for (int64_t g = 0; g < S.nSearches; ++g) S.Done[g].store(0, std::memory_order_relaxed);
     workers.resize(nWorkers);
     for (Worker& W : workers) {
-      ALLOCATE_WORKER(W, kernel, layout.iTwindow);
+      ALLOCATE_WORKER(W, kernel, layout.iTwindow, bTables);
       W.nLanesUsed = static_cast<int>(std::min<int64_t>(kernel.nLanes, nShare));
       W.Layout = &layout;
       W.EventTimes = EventTimes;
@@ -439,18 +482,16 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
   }
   JOIN();
   if (counts != nullptr) {
-    for (const Worker& W : workers) {
-      counts->nEvaluations += W.Counts.nEvaluations;
-      counts->nPlainEvaluations += W.Counts.nPlainEvaluations;
-      counts->nRecomputed += W.Counts.nRecomputed;
-    }
+    for (const Worker& W : workers) ADD_COUNTS(*counts, W.Counts);
   }
 }
 
 int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const float* FI,
-                     const float* Omega, int32_t nTimes, const float* Times, float T0, float* F) {
+                     const float* Omega, int32_t nTimes, const float* Times, float T0, float* F,
+                     EngineTables tables, EngineCounts* counts) {
   Worker W;
-  ALLOCATE_WORKER(W, KERNEL_OF(kind), nTimes);
+  const KernelInfo kernel = KERNEL_OF(kind);
+  ALLOCATE_WORKER(W, kernel, nTimes, USE_TABLES(kernel, nTimes, tables));
   W.Times = Times;
   W.T0 = T0;
   const int L = W.Kernel.nLanes;
@@ -466,6 +507,7 @@ int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const floa
     EVALUATE_LANES(W, busy, a, fi, value);
     for (int l = 0; l < L && c0 + l < nCases; ++l) F[c0 + l] = value[l];
   }
+  if (counts != nullptr) ADD_COUNTS(*counts, W.Counts);
   return W.Counts.nRecomputed;
 }
 

@@ -7,22 +7,32 @@
 #include "engine.h"
 
 // What a scan cost: FUNCTI evaluations (one per lane and pass), those of them made the
-// plain way, and the terms the kernels recomputed.
+// plain way, the terms the kernels recomputed, and the heads the kernels left to
+// FUNCTI_HEAD.
 struct EngineCounts {
   int64_t nEvaluations = 0;
   int64_t nPlainEvaluations = 0;
   int64_t nRecomputed = 0;
+  int64_t nPlainHeads = 0;
 };
+
+// Whether the vector kernels work from per-search tables of cosines and sines or take
+// every cosine directly from the times. The engine keeps tables while they fit the cache;
+// tests force either way.
+enum EngineTables { TABLES_AUTO, TABLES_ALWAYS, TABLES_NEVER };
 
 // SEARCH_FAST, adding what it cost to counts (which may be null).
 void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
-                         const ScanProgress& progress, EngineKind kind, int nThreads, EngineCounts* counts);
+                         const ScanProgress& progress, EngineKind kind, int nThreads, EngineCounts* counts,
+                         EngineTables tables = TABLES_AUTO);
 
 // FUNCTI for nCases (A, FI, Omega) triples over one set of times, through the very lanes
 // and steps a scan's worker takes, lanes filled side by side; the same floats FUNCTI
-// gives. Returns the number of terms that were recomputed with std::cos and std::log.
+// gives. Returns the number of terms that were recomputed with std::cos and std::log, and
+// adds what it cost to counts (which may be null).
 int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const float* FI,
-                     const float* Omega, int32_t nTimes, const float* Times, float T0, float* F);
+                     const float* Omega, int32_t nTimes, const float* Times, float T0, float* F,
+                     EngineTables tables = TABLES_AUTO, EngineCounts* counts = nullptr);
 
 // The bound of the vector kernels' check for a lane of amplitude A: the fast term minus
 // FUNCTI's term, widened for the rounding of t -+ B' (derivation in kernel_body.h and

@@ -22,6 +22,16 @@ struct V256 {
   static D fmadd(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
   static D fmsub(D a, D b, D c) { return _mm256_fmsub_pd(a, b, c); }
   static D fnmadd(D a, D b, D c) { return _mm256_fnmadd_pd(a, b, c); }
+  static D div(D a, D b) { return _mm256_div_pd(a, b); }
+  static D abs(D a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+  // Lanes where a <= b, a < b (false where either is not a number); where mask is set, a.
+  static unsigned le_mask(D a, D b) { return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_LE_OQ))); }
+  static unsigned lt_mask(D a, D b) { return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_LT_OQ))); }
+  static D blend(unsigned mask, D a, D b) {
+    const __m256i bit = _mm256_setr_epi64x(1, 2, 4, 8);
+    const __m256i set = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(mask), bit), bit);
+    return _mm256_blendv_pd(b, a, _mm256_castsi256_pd(set));
+  }
   static D xor_low_bit_as_sign(D c, D kd) {
     const __m256i sign = _mm256_slli_epi64(_mm256_castpd_si256(kd), 63);
     return _mm256_castsi256_pd(_mm256_xor_si256(_mm256_castpd_si256(c), sign));
@@ -55,5 +65,5 @@ struct V256 {
 
 // The only external name of this unit: its kernel, 8 lanes (two registers per event).
 KernelInfo KERNEL_AVX2() {
-  return KernelInfo{8, PASS_BODY<V256, 2, PASS_EVENTS>, PREPARE_BODY<V256>, TERMS_BODY<V256>};
+  return KernelInfo{8, HEAD_BODY<V256, 2>, PASS_BODY<V256, 2, PASS_EVENTS>, PREPARE_BODY<V256>, TERMS_BODY<V256>};
 }

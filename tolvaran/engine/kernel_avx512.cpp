@@ -22,6 +22,12 @@ struct V512 {
   static D fmadd(D a, D b, D c) { return _mm512_fmadd_pd(a, b, c); }
   static D fmsub(D a, D b, D c) { return _mm512_fmsub_pd(a, b, c); }
   static D fnmadd(D a, D b, D c) { return _mm512_fnmadd_pd(a, b, c); }
+  static D div(D a, D b) { return _mm512_div_pd(a, b); }
+  static D abs(D a) { return _mm512_abs_pd(a); }
+  // Lanes where a <= b, a < b (false where either is not a number); where mask is set, a.
+  static unsigned le_mask(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ); }
+  static unsigned lt_mask(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+  static D blend(unsigned mask, D a, D b) { return _mm512_mask_blend_pd(static_cast<__mmask8>(mask), b, a); }
   static D xor_low_bit_as_sign(D c, D kd) {
     const __m512i sign = _mm512_slli_epi64(_mm512_castpd_si512(kd), 63);
     return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(c), sign));
@@ -53,5 +59,5 @@ struct V512 {
 
 // The only external name of this unit: its kernel, 16 lanes (two registers per event).
 KernelInfo KERNEL_AVX512() {
-  return KernelInfo{16, PASS_BODY<V512, 2, PASS_EVENTS>, PREPARE_BODY<V512>, TERMS_BODY<V512>};
+  return KernelInfo{16, HEAD_BODY<V512, 2>, PASS_BODY<V512, 2, PASS_EVENTS>, PREPARE_BODY<V512>, TERMS_BODY<V512>};
 }

@@ -3,10 +3,13 @@
 // linkage: the translation units are built with different instruction-set flags, and no
 // function compiled for one set may be picked by the linker for another.
 //
-// What a pass computes, per lane and event i. At the start of each search the lane's
-// table holds y = fl((Times(i) - T0) * Omega), exactly as FUNCTI forms it, with
-// COS(y) and SIN(y) (PREPARE_BODY: once per search, while a search makes over a
-// thousand passes). Per pass, with cos FI and sin FI from std::cos and std::sin:
+// What a pass computes, per lane. First FUNCTI's head (HEAD_BODY: the sines and the
+// logarithm before the sum, each certified like the terms below), then per event i. For
+// windows whose tables fit the cache, at the start of each search the lane's table holds
+// y = fl((Times(i) - T0) * Omega), exactly as FUNCTI forms it, with COS(y) and SIN(y)
+// (PREPARE_BODY: once per search, while a search makes over a thousand passes); longer
+// windows take cos x directly (DIRECT_COS) from the lane's row of times, so that no
+// table streams through memory. Per pass, with cos FI and sin FI from the kernel's SINCOS:
 //   x    = fl(y + FI)                           FUNCTI's argument, bit for bit
 //   c    = ROTATED_COS                          cos x by the angle sum (see there)
 //   u    = fma(A, c, 1)                         fast 1 + A cos
@@ -52,11 +55,12 @@
 // ROTATED_COS: with theta = y + FI as a real number, x = theta - e, and e is exact (the
 // two-sum of y and FI), |e| <= 2^-29 for |x| <= 2^24.
 //   cT = fl(C cos FI - fl(S sin FI)) against cos theta = cos y cos FI - sin y sin FI:
-//     C and S off by 6.3e-16 and 5.5e-16, glibc's cos FI and sin FI by 2 ulp (4.4e-16
-//     each), two roundings of 1.11e-16                                       <= 2.28e-15
+//     C and S off by 6.3e-16 and 5.5e-16, the kernel's cos FI and sin FI (SINCOS) by
+//     the same, two roundings of 1.11e-16                                    <= 2.58e-15
 //   c = fl(e sT + cT) against cos x = cos theta cos e + sin theta sin e: sT's own error
 //     times |e| (< 1e-23), 1 - cos e <= e^2/2 < 1.8e-18, last rounding 1.11e-16
-//   Sum <= 2.4e-15; COS_ERROR (engine.cpp) takes 4.0e-15.
+//   Sum <= 2.7e-15; COS_ERROR (engine.cpp) takes 4.0e-15. Without tables (DIRECT_COS)
+//   the cosine is COS(x) itself, within 6.3e-16.
 //
 // LOG(u), u in [2^-25, 2.1] (amplitudes up to AMPLITUDE_FAST_MAX keep u there):
 //   bits(u) - bits(Z0), Z0 = 0.703125, gives k (its top bits, arithmetic) and
@@ -262,73 +266,198 @@ inline void ROTATED_COS(const double* const* rows, int W, const typename V::D* F
   FOR_K c[k] = V::fmadd(e[k], t[k], c[k]);
 }
 
+// The cosine of each lane's argument taken directly, with no table, for windows whose
+// tables would not stay in the cache: x = fl(fl(fl(t - T0) * Omega) + FI) from the lane's
+// time t, as FUNCTI forms it, then COS(x).
+template <class V, int K>
+inline void DIRECT_COS(const float* const* rows, const typename V::D* T0, const typename V::D* Omega,
+                       const typename V::D* FI, typename V::D* x, typename V::D* c) {
+  typename V::D kd[K], r[K], s[K];
+  FOR_K x[k] = V::widen_floats(rows[k]);
+  FOR_K x[k] = V::add(V::mul(V::sub(x[k], T0[k]), Omega[k]), FI[k]);
+  REDUCE<V, K>(x, kd, r, s);
+  COS_REDUCED<V, K>(kd, s, c);
+}
+
+// What stays the same for a lane vector through a pass.
+template <class V>
+struct LaneVector {
+  typename V::D A, FI, CosFI, SinFI, Omega, T0, Bound, F;
+  unsigned Active;
+};
+
 // The terms of E consecutive events for U vectors of lanes, then their chain steps in
-// event order. A row holds, for each of the W lanes, y, then cos y, then sin y.
-template <class V, int U, int E>
-inline void EVENTS(const double* row, const typename V::D* A, const typename V::D* FI,
-                   const typename V::D* cFI, const typename V::D* sFI, const typename V::D* B,
-                   const unsigned* Active, typename V::D* F, int64_t& nRecomputed) {
+// event order. With tables (bDirect false) a row holds, for each of the W lanes, y, then
+// cos y, then sin y; without, a row holds each lane's time as a float.
+template <class V, int U, int E, bool bDirect>
+inline void EVENTS(const void* row, LaneVector<V>* L, int64_t& nRecomputed) {
   using D = typename V::D;
   constexpr int N = V::N;
   constexpr int W = N * U;
   constexpr int K = U * E;
-  const double* rows[K];
-  D FIk[K], cFIk[K], sFIk[K], x[K], c[K], t[K];
-  FOR_K {
-    rows[k] = row + (k / U) * 3 * W + (k % U) * N;
-    FIk[k] = FI[k % U];
-    cFIk[k] = cFI[k % U];
-    sFIk[k] = sFI[k % U];
+  D x[K], c[K], t[K];
+  if constexpr (bDirect) {
+    const float* rows[K];
+    D T0k[K], Omegak[K], FIk[K];
+    FOR_K {
+      rows[k] = static_cast<const float*>(row) + (k / U) * W + (k % U) * N;
+      T0k[k] = L[k % U].T0;
+      Omegak[k] = L[k % U].Omega;
+      FIk[k] = L[k % U].FI;
+    }
+    DIRECT_COS<V, K>(rows, T0k, Omegak, FIk, x, c);
+  } else {
+    const double* rows[K];
+    D FIk[K], cFIk[K], sFIk[K];
+    FOR_K {
+      rows[k] = static_cast<const double*>(row) + (k / U) * 3 * W + (k % U) * N;
+      FIk[k] = L[k % U].FI;
+      cFIk[k] = L[k % U].CosFI;
+      sFIk[k] = L[k % U].SinFI;
+    }
+    ROTATED_COS<V, K>(rows, W, FIk, cFIk, sFIk, x, c);
   }
-  ROTATED_COS<V, K>(rows, W, FIk, cFIk, sFIk, x, c);
-  FOR_K c[k] = V::fmadd(A[k % U], c[k], V::set1(1.0));
+  FOR_K c[k] = V::fmadd(L[k % U].A, c[k], V::set1(1.0));
   LOG<V, K>(c, t);
   // The chain steps of all E events, with one test at the end; should any check fail,
   // the steps are taken again one by one from the values before them (CHAIN).
   D Fstart[U];
-  for (int v = 0; v < U; ++v) Fstart[v] = F[v];
+  for (int v = 0; v < U; ++v) Fstart[v] = L[v].F;
   unsigned bad = 0;
   FOR_K {
     D Fnext;
-    const D lo = V::add(V::sub(t[k], B[k % U]), F[k % U]);
-    const D hi = V::add(V::add(t[k], B[k % U]), F[k % U]);
-    bad |= V::round_check(lo, hi, Fnext) & Active[k % U];
-    F[k % U] = Fnext;
+    const D lo = V::add(V::sub(t[k], L[k % U].Bound), L[k % U].F);
+    const D hi = V::add(V::add(t[k], L[k % U].Bound), L[k % U].F);
+    bad |= V::round_check(lo, hi, Fnext) & L[k % U].Active;
+    L[k % U].F = Fnext;
   }
   if (bad != 0) {
-    for (int v = 0; v < U; ++v) F[v] = Fstart[v];
-    FOR_K CHAIN<V>(t[k], x[k], A[k % U], B[k % U], Active[k % U], F[k % U], nRecomputed);
+    for (int v = 0; v < U; ++v) L[v].F = Fstart[v];
+    FOR_K CHAIN<V>(t[k], x[k], L[k % U].A, L[k % U].Bound, L[k % U].Active, L[k % U].F, nRecomputed);
   }
 }
 
-// One pass over the events for U vectors of V::N lanes each, E events at a time.
+// All events of a pass, E at a time; a row of the tables, or of the times, per event.
+template <class V, int U, int E, bool bDirect, class Row>
+inline void ALL_EVENTS(const Row* row, int32_t nTimes, LaneVector<V>* L, int64_t& nRecomputed) {
+  constexpr int nRow = V::N * U * (bDirect ? 1 : 3);
+  int32_t i = 0;
+  for (; i + E <= nTimes; i += E, row += E * nRow) EVENTS<V, U, E, bDirect>(row, L, nRecomputed);
+  for (; i < nTimes; ++i, row += nRow) EVENTS<V, U, 1, bDirect>(row, L, nRecomputed);
+}
+
+// One pass over the events for U vectors of V::N lanes each, E events at a time, from the
+// tables when the lanes have them (Rows), else directly from the times (TimeRows).
 template <class V, int U, int E>
 void PASS_BODY(PassLanes& lanes) {
-  using D = typename V::D;
   constexpr int N = V::N;
-  constexpr int W = N * U;
-  D A[U], FI[U], cFI[U], sFI[U], B[U], F[U];
-  unsigned Active[U];
+  LaneVector<V> L[U];
   for (int v = 0; v < U; ++v) {
-    A[v] = V::load(lanes.A + v * N);
-    FI[v] = V::load(lanes.FI + v * N);
-    cFI[v] = V::load(lanes.CosFI + v * N);
-    sFI[v] = V::load(lanes.SinFI + v * N);
-    B[v] = V::load(lanes.Bound + v * N);
-    F[v] = V::widen_floats(lanes.F + v * N);
-    Active[v] = (lanes.Active >> (v * N)) & ((1u << N) - 1u);
+    L[v].A = V::load(lanes.A + v * N);
+    L[v].FI = V::load(lanes.FI + v * N);
+    L[v].CosFI = V::load(lanes.CosFI + v * N);
+    L[v].SinFI = V::load(lanes.SinFI + v * N);
+    L[v].Omega = V::load(lanes.Omega + v * N);
+    L[v].T0 = V::load(lanes.T0 + v * N);
+    L[v].Bound = V::load(lanes.Bound + v * N);
+    L[v].F = V::widen_floats(lanes.F + v * N);
+    L[v].Active = (lanes.Active >> (v * N)) & ((1u << N) - 1u);
   }
   int64_t nRecomputed = 0;
-  const double* row = lanes.Rows;
-  int32_t i = 0;
-  for (; i + E <= lanes.nTimes; i += E, row += E * 3 * W) {
-    EVENTS<V, U, E>(row, A, FI, cFI, sFI, B, Active, F, nRecomputed);
+  if (lanes.Rows != nullptr) {
+    ALL_EVENTS<V, U, E, false>(lanes.Rows, lanes.nTimes, L, nRecomputed);
+  } else {
+    ALL_EVENTS<V, U, E, true>(lanes.TimeRows, lanes.nTimes, L, nRecomputed);
   }
-  for (; i < lanes.nTimes; ++i, row += 3 * W) {
-    EVENTS<V, U, 1>(row, A, FI, cFI, sFI, B, Active, F, nRecomputed);
-  }
-  for (int v = 0; v < U; ++v) V::narrow_store(lanes.F + v * N, F[v]);
+  for (int v = 0; v < U; ++v) V::narrow_store(lanes.F + v * N, L[v].F);
   lanes.nRecomputed += nRecomputed;
+}
+
+// The head of FUNCTI for U vectors of lanes, and the pass's cos FI and sin FI. FUNCTI
+// forms, from its float T = Times(n) - T0:
+//   S = float(sin(fl(fl(T Omega) + FI)))                              glibc's sine
+//   Lambda = fl(T + fl(fl(fl(S - sin FI) A) / Omega))                  glibc's sine of FI
+//   X = fl(fl(fl(r / Lambda) T) / r),  head = float(fl(r log X))       glibc's logarithm
+// Here the sines come from SIN and the logarithm from LOG, and each place where they
+// enter is bounded so that the head's float is taken only where it is certain:
+// - S: SIN is within 5.5e-16 of sin and glibc within 2 ulp (4.5e-16), so glibc's value
+//   lies within HEAD_SINE_ERROR of SIN's, the rounding of SIN -+ HEAD_SINE_ERROR
+//   included; when both ends round to one float, that float is FUNCTI's S.
+// - sin FI: FUNCTI's lies in [sLo, sHi] = SIN -+ HEAD_SINE_ERROR likewise. Every step of
+//   Lambda is a rounded operation, monotone in its operand (A >= 0, Omega > 0), so
+//   FUNCTI's Lambda lies in [Lambda(sHi), Lambda(sLo)], and, Lambda > 0, its X in
+//   [X(LambdaHi), X(LambdaLo)], all formed by the very operations FUNCTI takes.
+// - log X: LOG's error (HEAD_LOG_BOUND) and glibc's 2 ulp widen the two ends, and r > 0
+//   keeps the last product monotone: when both ends round to one float, that float is
+//   FUNCTI's head.
+// Lanes outside the checked ranges (A in [0, 1], Omega and T positive and finite, phase
+// and sine argument within 2^24, X in [2^-20, 2]) or not certain are marked in HeadPlain.
+constexpr double HEAD_SINE_ERROR = 1.2e-15;
+constexpr double HEAD_ARGUMENT_MAX = 0x1p24;
+constexpr double HEAD_X_MIN = 0x1p-20;
+constexpr double HEAD_X_MAX = 2.0;
+constexpr double HEAD_MARGIN = 1.0 + 0x1p-40;
+// LOG's error bound for the head: in the cell holding 1 (hi = 0, t = p, r = u - 1 exact)
+// it is relative, the polynomial's 1.3e-15 with its evaluation, doubled; elsewhere the
+// bounds of the header, doubled. glibc's 2 ulp and the rounding of L -+ E are added.
+constexpr double LOG_UNIT_CELL_LOW = 0.984375;
+constexpr double LOG_UNIT_CELL_HIGH = 1.03125;
+constexpr double LOG_REL_UNIT_CELL = 3.0e-15;
+constexpr double LOG_ABS_ELSEWHERE = 3.0e-16;
+constexpr double LOG_REL_ELSEWHERE = 5.2e-16;
+
+template <class V>
+inline typename V::D HEAD_LOG_BOUND(typename V::D u, typename V::D t) {
+  using D = typename V::D;
+  const D at = V::abs(t);
+  const unsigned inUnit = V::le_mask(V::set1(LOG_UNIT_CELL_LOW), u) & V::lt_mask(u, V::set1(LOG_UNIT_CELL_HIGH));
+  const D own = V::blend(inUnit, V::mul(at, V::set1(LOG_REL_UNIT_CELL)),
+                         V::fmadd(at, V::set1(LOG_REL_ELSEWHERE), V::set1(LOG_ABS_ELSEWHERE)));
+  return V::mul(V::fmadd(at, V::set1(0x1p-50), own), V::set1(HEAD_MARGIN));
+}
+
+template <class V, int U>
+void HEAD_BODY(PassLanes& lanes) {
+  using D = typename V::D;
+  constexpr int N = V::N;
+  constexpr unsigned ALL = (1u << N) - 1u;
+  const D r = V::set1(static_cast<double>(static_cast<float>(lanes.nTimes)));
+  const D zero = V::set1(0.0);
+  const D huge = V::set1(1.0e300);
+  unsigned plain = 0;
+  for (int v = 0; v < U; ++v) {
+    const D A = V::load(lanes.A + v * N);
+    const D Omega = V::load(lanes.Omega + v * N);
+    const D T = V::load(lanes.T + v * N);
+    D FI[1] = {V::load(lanes.FI + v * N)}, cFI[1], sFI[1];
+    SINCOS<V, 1>(FI, cFI, sFI);
+    V::store(lanes.CosFI + v * N, cFI[0]);
+    V::store(lanes.SinFI + v * N, sFI[0]);
+    D arg[1] = {V::add(V::mul(T, Omega), FI[0])}, kd[1], rr[1], ss[1], sArg[1];
+    unsigned ok = V::le_mask(zero, A) & V::le_mask(A, V::set1(1.0)) & V::lt_mask(zero, Omega) &
+                  V::le_mask(Omega, huge) & V::lt_mask(zero, T) & V::le_mask(T, huge) &
+                  V::le_mask(V::abs(FI[0]), V::set1(HEAD_ARGUMENT_MAX)) &
+                  V::le_mask(V::abs(arg[0]), V::set1(HEAD_ARGUMENT_MAX));
+    REDUCE<V, 1>(arg, kd, rr, ss);
+    SIN_REDUCED<V, 1>(kd, rr, ss, sArg);
+    D S;
+    ok &= ~V::round_check(V::sub(sArg[0], V::set1(HEAD_SINE_ERROR)), V::add(sArg[0], V::set1(HEAD_SINE_ERROR)), S);
+    const D sHi = V::add(sFI[0], V::set1(HEAD_SINE_ERROR));
+    const D sLo = V::sub(sFI[0], V::set1(HEAD_SINE_ERROR));
+    const D LambdaLo = V::add(T, V::div(V::mul(V::sub(S, sHi), A), Omega));
+    const D LambdaHi = V::add(T, V::div(V::mul(V::sub(S, sLo), A), Omega));
+    ok &= V::lt_mask(zero, LambdaLo);
+    D X[2] = {V::div(V::mul(V::div(r, LambdaHi), T), r), V::div(V::mul(V::div(r, LambdaLo), T), r)}, L[2];
+    ok &= V::le_mask(V::set1(HEAD_X_MIN), X[0]) & V::le_mask(X[1], V::set1(HEAD_X_MAX));
+    LOG<V, 2>(X, L);
+    const D lo = V::mul(r, V::sub(L[0], HEAD_LOG_BOUND<V>(X[0], L[0])));
+    const D hi = V::mul(r, V::add(L[1], HEAD_LOG_BOUND<V>(X[1], L[1])));
+    D head;
+    ok &= ~V::round_check(lo, hi, head) & V::le_mask(lo, hi);
+    V::narrow_store(lanes.F + v * N, head);
+    plain |= (~ok & ALL) << (v * N);
+  }
+  lanes.HeadPlain = plain & lanes.Active;
 }
 
 // A search's table for one lane: y = fl(td * Omega) as FUNCTI forms it, cos y, sin y,

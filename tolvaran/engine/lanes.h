@@ -8,21 +8,30 @@
 constexpr int LANES_MAX = 16;
 
 struct PassLanes {
-  // Per event i a row of 3 nLanes doubles: for lane l, y = fl((Times(i) - T0) * Omega) at
-  // Rows[i * 3 nLanes + l], cos y nLanes further on, sin y 2 nLanes further on (Prepare).
+  // With tables: per event i a row of 3 nLanes doubles, for lane l y = fl((Times(i) - T0)
+  // * Omega) at Rows[i * 3 nLanes + l], cos y nLanes further on, sin y 2 nLanes further on
+  // (Prepare). Without (Rows null): per event a row of nLanes floats, lane l's Times(i) at
+  // TimeRows[i * nLanes + l].
   const double* Rows;
+  const float* TimeRows;
   int32_t nTimes;
-  uint32_t Active;  // bit l set: lane l's sum is wanted (others are computed and ignored)
-  double A[LANES_MAX], FI[LANES_MAX];
-  double CosFI[LANES_MAX], SinFI[LANES_MAX];  // std::cos and std::sin of FI
+  uint32_t Active;     // bit l set: lane l's sum is wanted (others are computed and ignored)
+  uint32_t HeadPlain;  // out of Head: active lanes whose head the kernel could not certify
+  double A[LANES_MAX], FI[LANES_MAX], Omega[LANES_MAX];
+  double T0[LANES_MAX];  // the start of the lane's interval
+  double T[LANES_MAX];   // the float T = Times(nTimes) - T0, as FUNCTI rounds it
+  double CosFI[LANES_MAX], SinFI[LANES_MAX];  // out of Head: the kernel's cos FI and sin FI
   double Bound[LANES_MAX];  // TERM_BOUND of the lane's amplitude
-  float F[LANES_MAX];       // in: the value before the sum (FUNCTI_HEAD); out: FUNCTI
+  float F[LANES_MAX];       // out of Head: FUNCTI_HEAD where certain; out of Pass: FUNCTI
   int64_t nRecomputed;      // terms the pass took again with std::cos and std::log
 };
 
 // What one instruction set's kernel offers.
 struct KernelInfo {
   int nLanes;                      // lanes per pass; 1 for the portable kind
+  // FUNCTI_HEAD for the active lanes, with cos FI and sin FI for the pass; the lanes it
+  // cannot certify are marked in HeadPlain, and their F must be set before the pass.
+  void (*Head)(PassLanes& lanes);
   void (*Pass)(PassLanes& lanes);  // null for the portable kind: every lane is plain
   // Fills one lane's slots of the rows for a search of angular frequency Omega, from the
   // nTimes values Td = Times(i) - T0; Work holds 3 (nTimes + 8) doubles.
