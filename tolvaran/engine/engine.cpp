@@ -128,7 +128,7 @@ KernelInfo KERNEL_OF(EngineKind kind) {
       return KERNEL_AVX2();
 #endif
     default:
-      return KernelInfo{1, nullptr, nullptr, nullptr, nullptr};
+      return KernelInfo{1, nullptr, nullptr, nullptr};
   }
 }
 
@@ -158,7 +158,7 @@ struct Lane {
 // One worker's lanes and tables. Its lanes' times are the scan's windows (Layout and
 // EventTimes set: each normalised, so T0 = 0) or one given set (Times and T0).
 struct Worker {
-  KernelInfo Kernel{1, nullptr, nullptr, nullptr, nullptr};
+  KernelInfo Kernel{1, nullptr, nullptr, nullptr};
   bool bTables = false;  // the kernel works from tables (Rows), else from the times (TimeRows)
   int nLanesUsed = 1;   // of the kernel's lanes, this worker fills at most so many
   int32_t nTimes = 0;
@@ -259,6 +259,11 @@ void LOAD_LANE(Worker& W, int l, int32_t iWindow, float Omega) {
   }
 }
 
+// FUNCTI_HEAD on an interval of float length T: its T is then T itself, as FUNCTI's.
+float PLAIN_HEAD(float A, float FI, float Omega, int32_t nTimes, float T) {
+  return FUNCTI_HEAD(A, FI, Omega, nTimes, T, 0.0f);
+}
+
 // One FUNCTI evaluation for each lane whose bit is set in busy, at amplitude A[l] and
 // phase FI[l]: value[l] receives exactly FUNCTI's float. Lanes the kernel can take make
 // one pass together, their heads computed in the lanes too (FUNCTI_HEAD for those the
@@ -268,6 +273,7 @@ void EVALUATE_LANES(Worker& W, uint32_t busy, const float* A, const float* FI, f
   PassLanes& P = W.Pass;
   P.Rows = W.bTables ? W.Rows.Data : nullptr;
   P.TimeRows = W.TimeRows.get();
+  P.PlainHead = PLAIN_HEAD;
   P.nTimes = n;
   P.Active = 0;
   P.nRecomputed = 0;
@@ -290,16 +296,10 @@ void EVALUATE_LANES(Worker& W, uint32_t busy, const float* A, const float* FI, f
       plain |= 1u << l;
     }
   }
-  if (P.Active != 0) {
-    W.Kernel.Head(P);
-    for (int l = 0; l < W.Kernel.nLanes; ++l) {
-      if (((P.HeadPlain >> l) & 1u) == 0) continue;
-      ++W.Counts.nPlainHeads;
-      P.F[l] = FUNCTI_HEAD(A[l], FI[l], W.Lanes[l].Omega, n, W.Lanes[l].TLast, W.T0);
-    }
-    W.Kernel.Pass(P);
-  }
+  P.nPlainHeads = 0;
+  if (P.Active != 0) W.Kernel.Pass(P);
   W.Counts.nRecomputed += P.nRecomputed;
+  W.Counts.nPlainHeads += P.nPlainHeads;
   for (int l = 0; l < W.Kernel.nLanes; ++l) {
     if (((busy >> l) & 1u) == 0) continue;
     ++W.Counts.nEvaluations;

@@ -59,5 +59,5 @@ struct V512 {
 
 // The only external name of this unit: its kernel, 16 lanes (two registers per event).
 KernelInfo KERNEL_AVX512() {
-  return KernelInfo{16, HEAD_BODY<V512, 2>, PASS_BODY<V512, 2, PASS_EVENTS>, PREPARE_BODY<V512>, TERMS_BODY<V512>};
+  return KernelInfo{16, PASS_BODY<V512, 2, PASS_EVENTS>, PREPARE_BODY<V512>, TERMS_BODY<V512>};
 }

@@ -80,6 +80,8 @@
 //     otherwise:                      <= 1.46e-16 + 2.56e-16 |log u|
 //   LOG_ERROR_* (engine.cpp) double these.
 //
+// FUNCTI's head (two sines and a logarithm) is certified the same way: see HEAD.
+//
 // glibc's cos, sin and log (2.36) are documented to be within 1 ulp on x86-64; the bounds
 // count 2 ulp of the result for each, that is 2^-51 absolute for cos and sin (|value| <= 1)
 // and 2^-51 |log u| for log. The certificate needs no more of glibc than this bound: the
@@ -346,33 +348,6 @@ inline void ALL_EVENTS(const Row* row, int32_t nTimes, LaneVector<V>* L, int64_t
   for (; i < nTimes; ++i, row += nRow) EVENTS<V, U, 1, bDirect>(row, L, nRecomputed);
 }
 
-// One pass over the events for U vectors of V::N lanes each, E events at a time, from the
-// tables when the lanes have them (Rows), else directly from the times (TimeRows).
-template <class V, int U, int E>
-void PASS_BODY(PassLanes& lanes) {
-  constexpr int N = V::N;
-  LaneVector<V> L[U];
-  for (int v = 0; v < U; ++v) {
-    L[v].A = V::load(lanes.A + v * N);
-    L[v].FI = V::load(lanes.FI + v * N);
-    L[v].CosFI = V::load(lanes.CosFI + v * N);
-    L[v].SinFI = V::load(lanes.SinFI + v * N);
-    L[v].Omega = V::load(lanes.Omega + v * N);
-    L[v].T0 = V::load(lanes.T0 + v * N);
-    L[v].Bound = V::load(lanes.Bound + v * N);
-    L[v].F = V::widen_floats(lanes.F + v * N);
-    L[v].Active = (lanes.Active >> (v * N)) & ((1u << N) - 1u);
-  }
-  int64_t nRecomputed = 0;
-  if (lanes.Rows != nullptr) {
-    ALL_EVENTS<V, U, E, false>(lanes.Rows, lanes.nTimes, L, nRecomputed);
-  } else {
-    ALL_EVENTS<V, U, E, true>(lanes.TimeRows, lanes.nTimes, L, nRecomputed);
-  }
-  for (int v = 0; v < U; ++v) V::narrow_store(lanes.F + v * N, L[v].F);
-  lanes.nRecomputed += nRecomputed;
-}
-
 // The head of FUNCTI for U vectors of lanes, and the pass's cos FI and sin FI. FUNCTI
 // forms, from its float T = Times(n) - T0:
 //   S = float(sin(fl(fl(T Omega) + FI)))                              glibc's sine
@@ -391,7 +366,8 @@ void PASS_BODY(PassLanes& lanes) {
 //   keeps the last product monotone: when both ends round to one float, that float is
 //   FUNCTI's head.
 // Lanes outside the checked ranges (A in [0, 1], Omega and T positive and finite, phase
-// and sine argument within 2^24, X in [2^-20, 2]) or not certain are marked in HeadPlain.
+// and sine argument within 2^24, X in [2^-20, 2]) or not certain take FUNCTI_HEAD's own
+// value (PassLanes::PlainHead).
 constexpr double HEAD_SINE_ERROR = 1.2e-15;
 constexpr double HEAD_ARGUMENT_MAX = 0x1p24;
 constexpr double HEAD_X_MIN = 0x1p-20;
@@ -416,23 +392,23 @@ inline typename V::D HEAD_LOG_BOUND(typename V::D u, typename V::D t) {
   return V::mul(V::fmadd(at, V::set1(0x1p-50), own), V::set1(HEAD_MARGIN));
 }
 
+// The heads of U lane vectors into their F, with the pass's cos FI and sin FI; a lane
+// whose head is not certain takes lanes.PlainHead's.
 template <class V, int U>
-void HEAD_BODY(PassLanes& lanes) {
+inline void HEAD(PassLanes& lanes, LaneVector<V>* L) {
   using D = typename V::D;
   constexpr int N = V::N;
   constexpr unsigned ALL = (1u << N) - 1u;
   const D r = V::set1(static_cast<double>(static_cast<float>(lanes.nTimes)));
   const D zero = V::set1(0.0);
   const D huge = V::set1(1.0e300);
-  unsigned plain = 0;
   for (int v = 0; v < U; ++v) {
-    const D A = V::load(lanes.A + v * N);
-    const D Omega = V::load(lanes.Omega + v * N);
+    const D A = L[v].A, Omega = L[v].Omega;
     const D T = V::load(lanes.T + v * N);
-    D FI[1] = {V::load(lanes.FI + v * N)}, cFI[1], sFI[1];
+    D FI[1] = {L[v].FI}, cFI[1], sFI[1];
     SINCOS<V, 1>(FI, cFI, sFI);
-    V::store(lanes.CosFI + v * N, cFI[0]);
-    V::store(lanes.SinFI + v * N, sFI[0]);
+    L[v].CosFI = cFI[0];
+    L[v].SinFI = sFI[0];
     D arg[1] = {V::add(V::mul(T, Omega), FI[0])}, kd[1], rr[1], ss[1], sArg[1];
     unsigned ok = V::le_mask(zero, A) & V::le_mask(A, V::set1(1.0)) & V::lt_mask(zero, Omega) &
                   V::le_mask(Omega, huge) & V::lt_mask(zero, T) & V::le_mask(T, huge) &
@@ -447,17 +423,52 @@ void HEAD_BODY(PassLanes& lanes) {
     const D LambdaLo = V::add(T, V::div(V::mul(V::sub(S, sHi), A), Omega));
     const D LambdaHi = V::add(T, V::div(V::mul(V::sub(S, sLo), A), Omega));
     ok &= V::lt_mask(zero, LambdaLo);
-    D X[2] = {V::div(V::mul(V::div(r, LambdaHi), T), r), V::div(V::mul(V::div(r, LambdaLo), T), r)}, L[2];
+    D X[2] = {V::div(V::mul(V::div(r, LambdaHi), T), r), V::div(V::mul(V::div(r, LambdaLo), T), r)}, Lg[2];
     ok &= V::le_mask(V::set1(HEAD_X_MIN), X[0]) & V::le_mask(X[1], V::set1(HEAD_X_MAX));
-    LOG<V, 2>(X, L);
-    const D lo = V::mul(r, V::sub(L[0], HEAD_LOG_BOUND<V>(X[0], L[0])));
-    const D hi = V::mul(r, V::add(L[1], HEAD_LOG_BOUND<V>(X[1], L[1])));
-    D head;
-    ok &= ~V::round_check(lo, hi, head) & V::le_mask(lo, hi);
-    V::narrow_store(lanes.F + v * N, head);
-    plain |= (~ok & ALL) << (v * N);
+    LOG<V, 2>(X, Lg);
+    const D lo = V::mul(r, V::sub(Lg[0], HEAD_LOG_BOUND<V>(X[0], Lg[0])));
+    const D hi = V::mul(r, V::add(Lg[1], HEAD_LOG_BOUND<V>(X[1], Lg[1])));
+    ok &= ~V::round_check(lo, hi, L[v].F) & V::le_mask(lo, hi);
+    const unsigned plain = ~ok & L[v].Active & ALL;
+    if (plain != 0) {
+      alignas(64) double F[N];
+      V::store(F, L[v].F);
+      for (int l = 0; l < N; ++l) {
+        if (((plain >> l) & 1u) == 0) continue;
+        const int j = v * N + l;
+        F[l] = lanes.PlainHead(static_cast<float>(lanes.A[j]), static_cast<float>(lanes.FI[j]),
+                               static_cast<float>(lanes.Omega[j]), lanes.nTimes, static_cast<float>(lanes.T[j]));
+        ++lanes.nPlainHeads;
+      }
+      L[v].F = V::load(F);
+    }
   }
-  lanes.HeadPlain = plain & lanes.Active;
+}
+
+// One pass for U vectors of V::N lanes each: the heads, then the events E at a time, from
+// the tables when the lanes have them (Rows), else directly from the times (TimeRows).
+// The heads' long chain of dependent steps overlaps the first events' terms.
+template <class V, int U, int E>
+void PASS_BODY(PassLanes& lanes) {
+  constexpr int N = V::N;
+  LaneVector<V> L[U];
+  for (int v = 0; v < U; ++v) {
+    L[v].A = V::load(lanes.A + v * N);
+    L[v].FI = V::load(lanes.FI + v * N);
+    L[v].Omega = V::load(lanes.Omega + v * N);
+    L[v].T0 = V::load(lanes.T0 + v * N);
+    L[v].Bound = V::load(lanes.Bound + v * N);
+    L[v].Active = (lanes.Active >> (v * N)) & ((1u << N) - 1u);
+  }
+  HEAD<V, U>(lanes, L);
+  int64_t nRecomputed = 0;
+  if (lanes.Rows != nullptr) {
+    ALL_EVENTS<V, U, E, false>(lanes.Rows, lanes.nTimes, L, nRecomputed);
+  } else {
+    ALL_EVENTS<V, U, E, true>(lanes.TimeRows, lanes.nTimes, L, nRecomputed);
+  }
+  for (int v = 0; v < U; ++v) V::narrow_store(lanes.F + v * N, L[v].F);
+  lanes.nRecomputed += nRecomputed;
 }
 
 // A search's table for one lane: y = fl(td * Omega) as FUNCTI forms it, cos y, sin y,

@@ -16,23 +16,25 @@ struct PassLanes {
   const float* TimeRows;
   int32_t nTimes;
   uint32_t Active;     // bit l set: lane l's sum is wanted (others are computed and ignored)
-  uint32_t HeadPlain;  // out of Head: active lanes whose head the kernel could not certify
   double A[LANES_MAX], FI[LANES_MAX], Omega[LANES_MAX];
   double T0[LANES_MAX];  // the start of the lane's interval
   double T[LANES_MAX];   // the float T = Times(nTimes) - T0, as FUNCTI rounds it
-  double CosFI[LANES_MAX], SinFI[LANES_MAX];  // out of Head: the kernel's cos FI and sin FI
   double Bound[LANES_MAX];  // TERM_BOUND of the lane's amplitude
-  float F[LANES_MAX];       // out of Head: FUNCTI_HEAD where certain; out of Pass: FUNCTI
+  float F[LANES_MAX];       // out: FUNCTI
+  // FUNCTI_HEAD, for the lanes whose head the kernel cannot certify: the head for
+  // amplitude A, phase FI, angular frequency Omega, nTimes events on an interval of
+  // FUNCTI's float length T.
+  float (*PlainHead)(float A, float FI, float Omega, int32_t nTimes, float T);
   int64_t nRecomputed;      // terms the pass took again with std::cos and std::log
+  int64_t nPlainHeads;      // heads the pass took from PlainHead
 };
 
 // What one instruction set's kernel offers.
 struct KernelInfo {
   int nLanes;                      // lanes per pass; 1 for the portable kind
-  // FUNCTI_HEAD for the active lanes, with cos FI and sin FI for the pass; the lanes it
-  // cannot certify are marked in HeadPlain, and their F must be set before the pass.
-  void (*Head)(PassLanes& lanes);
-  void (*Pass)(PassLanes& lanes);  // null for the portable kind: every lane is plain
+  // FUNCTI for the active lanes, head and sum; null for the portable kind, whose lanes
+  // are all plain.
+  void (*Pass)(PassLanes& lanes);
   // Fills one lane's slots of the rows for a search of angular frequency Omega, from the
   // nTimes values Td = Times(i) - T0; Work holds 3 (nTimes + 8) doubles.
   void (*Prepare)(const double* Td, int32_t nTimes, double Omega, double* Rows, int W, int lane, double* Work);
