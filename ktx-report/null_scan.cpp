@@ -1,38 +1,25 @@
 #include "null_scan.h"
 
-#include <cmath>
-#include <vector>
+#include <algorithm>
 
 #include "engine.h"
+#include "layout.h"
 #include "scan.h"
-#include "search.h"
 
-namespace {
-
-Progress* gProgress = nullptr;
-int32_t gnPeriods = 1;
-
-void ON_SEARCH_DONE(int32_t m, int32_t p) {
-  SHOW_PROGRESS(*gProgress, static_cast<int64_t>(m - 1) * gnPeriods + p);
+SearchEngine REPORT_ENGINE(int nThreads) {
+  return FAST_SEARCH_ENGINE(ENGINE_BEST(), nThreads > 0 ? nThreads : ENGINE_THREADS());
 }
 
-}  // namespace
-
-void SCAN_NULL_WINDOWS(const float* Catalogue, int32_t nWindows, int32_t iTwindow, int32_t nPeriods, int nThreads,
-                       float* DeltaLogLik, Progress& progress) {
-  const float Log10Window = static_cast<float>(std::log10(static_cast<double>(static_cast<float>(iTwindow))));
-  const float LogPeriodStep = LOG_PERIOD_STEP(Log10Window, nPeriods);
-  std::vector<float> Omega(static_cast<size_t>(nPeriods));
-  for (int32_t p = 1; p <= nPeriods; ++p) Omega[p - 1] = PERIOD_OMEGA(LogPeriodStep, p);
-  SearchPlan plan;
-  plan.EventTimes = Catalogue;
-  plan.iTwindow = iTwindow;
-  plan.iTshift = iTwindow;
-  plan.nWindows = nWindows;
-  plan.nPeriods = nPeriods;
-  plan.Omega = Omega.data();
-  gProgress = &progress;
-  gnPeriods = nPeriods;
-  SEARCH_FAST(plan, DeltaLogLik, ON_SEARCH_DONE, ENGINE_BEST(), nThreads > 0 ? nThreads : ENGINE_THREADS());
-  ADVANCE_PROGRESS(progress, static_cast<int64_t>(nWindows) * nPeriods);
+void SCAN_NULL_WINDOWS(const SearchEngine& engine, const std::vector<float>& Catalogue, int32_t nWindows,
+                       int32_t iTwindow, int32_t nPeriods, float* DeltaLogLik, Progress& progress) {
+  // Windows side by side with a shift of one window: each is a window of the scan.
+  const ScanLayout layout = MAKE_SCAN_LAYOUT(nWindows * iTwindow, nPeriods, iTwindow, iTwindow);
+  ScanResults results;
+  ALLOCATE_SCAN_STORAGE(layout, results);
+  const ScanProgress onSearch = [&progress, nPeriods](int32_t m, int32_t p) {
+    SHOW_PROGRESS(progress, static_cast<int64_t>(m - 1) * nPeriods + p);
+  };
+  SCAN_WINDOWS(engine, layout, Catalogue, results, onSearch);
+  std::copy(results.DeltaLogLik.begin(), results.DeltaLogLik.end(), DeltaLogLik);
+  ADVANCE_PROGRESS(progress, SEARCH_COUNT(layout));
 }

@@ -19,14 +19,13 @@ int32_t BATCH_WINDOWS(int64_t nLeft, int32_t iTwindow) {
 
 void TAKE_CELLS(int64_t nSimulations, int32_t nPeriods, std::vector<float>& Cells) {
   const uint64_t nCells = static_cast<uint64_t>(nSimulations) * static_cast<uint64_t>(nPeriods);
-  CHECK_STORAGE(nCells * sizeof(float), "the simulated increments");
-  Cells.assign(static_cast<size_t>(nCells), 0.0f);
+  TAKE_STORAGE(Cells, nCells, "the simulated increments");
 }
 
 }  // namespace
 
 void SIMULATE_POISSON_NULL(uint64_t iSeed, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
-                           const EngineChoice& engine, std::vector<float>& Cells, Progress& progress) {
+                           const SearchEngine& engine, std::vector<float>& Cells, Progress& progress) {
   TAKE_CELLS(nSimulations, nPeriods, Cells);
   std::vector<float> Catalogue;
   std::vector<double> Work;
@@ -34,14 +33,14 @@ void SIMULATE_POISSON_NULL(uint64_t iSeed, int64_t nSimulations, int32_t iTwindo
     const int32_t nBatch = BATCH_WINDOWS(nSimulations - iFirst, iTwindow);
     Catalogue.resize(static_cast<size_t>(nBatch) * static_cast<size_t>(iTwindow));
     MAKE_POISSON_WINDOWS(iSeed, iFirst, nBatch, iTwindow, Catalogue.data(), Work);
-    SCAN_NULL_WINDOWS(Catalogue.data(), nBatch, iTwindow, nPeriods, engine.nThreads,
+    SCAN_NULL_WINDOWS(engine, Catalogue, nBatch, iTwindow, nPeriods,
                       Cells.data() + iFirst * nPeriods, progress);
     iFirst += nBatch;
   }
 }
 
 void SIMULATE_INTERVALS_NULL(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
-                             int32_t iTwindow, int32_t nPeriods, const EngineChoice& engine,
+                             int32_t iTwindow, int32_t nPeriods, const SearchEngine& engine,
                              std::vector<float>& Cells, Progress& progress) {
   TAKE_CELLS(nSimulations, nPeriods, Cells);
   std::vector<float> Catalogue;
@@ -51,7 +50,7 @@ void SIMULATE_INTERVALS_NULL(uint64_t iSeed, int64_t iWindow, int64_t nSimulatio
     Catalogue.resize(static_cast<size_t>(nBatch) * static_cast<size_t>(iTwindow));
     MAKE_INTERVAL_SURROGATES(iSeed, iWindow, nSimulations, iFirst, nBatch, iTwindow, WindowTimes, Catalogue.data(),
                              Work);
-    SCAN_NULL_WINDOWS(Catalogue.data(), nBatch, iTwindow, nPeriods, engine.nThreads,
+    SCAN_NULL_WINDOWS(engine, Catalogue, nBatch, iTwindow, nPeriods,
                       Cells.data() + iFirst * nPeriods, progress);
     iFirst += nBatch;
   }

@@ -8,21 +8,17 @@
 #include <vector>
 
 #include "progress.h"
-
-// How the scan's engine runs: the number of threads it may use (0: every core).
-struct EngineChoice {
-  int nThreads = 0;
-};
+#include "search.h"
 
 // nSimulations windows of the Poisson null, each of iTwindow events scanned over nPeriods
 // period nodes. Cells receives nSimulations x nPeriods increments, simulation-major.
 void SIMULATE_POISSON_NULL(uint64_t iSeed, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
-                           const EngineChoice& engine, std::vector<float>& Cells, Progress& progress);
+                           const SearchEngine& engine, std::vector<float>& Cells, Progress& progress);
 
 // nSimulations surrogates of observed window iWindow (0-based; its iTwindow times in
 // WindowTimes) under the intervals null. Cells as above.
 void SIMULATE_INTERVALS_NULL(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
-                             int32_t iTwindow, int32_t nPeriods, const EngineChoice& engine,
+                             int32_t iTwindow, int32_t nPeriods, const SearchEngine& engine,
                              std::vector<float>& Cells, Progress& progress);
 
 // Event-passes of nWindows scanned windows: each search evaluates the likelihood about
