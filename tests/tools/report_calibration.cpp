@@ -131,10 +131,11 @@ int main(int argc, char** argv) {
   std::printf("  p_cell uniform: KS D = %.4f over %lld cells, p = %.3f %s\n", Dks, static_cast<long long>(n), pKs,
               pKs >= 0.01 ? "PASS (not rejected at 1 %)" : "FAIL (rejected at 1 %)");
 
-  // 3. A planted period of W / 10 time units (at rate 1), depth 0.6 as in the bundled sample,
+  // 3. A planted period of W / 5 time units (at rate 1: five cycles a window, a peak wider
+  // than the row spacing), depth 0.6, as in the bundled sample;
   // shift W / 2.
   t0 = std::chrono::steady_clock::now();
-  const double Period = W / 10.0;
+  const double Period = W / 5.0;
   const std::vector<float> Times = MAKE_CATALOGUE(7, 20 * W, 0.6, Period);
   ScanLayout layout;
   const std::vector<float> D = SCAN_CATALOGUE(Times, W, P, W / 2, engine, layout);
