@@ -6,6 +6,7 @@
 #include "console.h"
 #include "dialogue.h"
 #include "events.h"
+#include "scanner_banner.h"
 #include "writers.h"
 
 void RUN_TOLVARAN(int argc, char** argv, SearchEngine engine) {

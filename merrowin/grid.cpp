@@ -1,0 +1,116 @@
+#include "grid.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "console.h"
+#include "file_names.h"
+#include "freeform.h"
+#include "storage.h"
+
+namespace {
+
+// The longest prefix of line 6 that is measured.
+constexpr size_t LINE_BUF_SIZE = 2000;
+constexpr int32_t MAX_PER_LINE = 99;
+
+// A grid read has no recovery: a file that does not hold what its header promises is
+// not a grid this program can use.
+[[noreturn]] void GRID_READ_FAILED(FreeStatus iStatus, const std::string& where) {
+  std::string report = "cannot read the grid \"";
+  report += GRID_FILE_NAME;
+  report += iStatus == FREE_END_OF_FILE ? "\": the file ends before " : "\": a value that is not a number in ";
+  report += where;
+  ABNORMAL_END(report);
+}
+
+void READ_GRID(LineSource& src, const FreeVar* vars, int nVars, const char* where) {
+  const FreeStatus iStatus = READ_FREE(src, vars, nVars);
+  if (iStatus != FREE_OK) GRID_READ_FAILED(iStatus, where);
+}
+
+}  // namespace
+
+int32_t COUNT_LINE_VALUES(std::string_view Line) {
+  std::string LineBuf(Line.substr(0, LINE_BUF_SIZE));
+  LineBuf.resize(LINE_BUF_SIZE, ' ');
+  float Probe[MAX_PER_LINE];
+  FreeVar vars[MAX_PER_LINE];
+  for (int32_t k = 0; k < MAX_PER_LINE; ++k) {
+    Probe[k] = 0.0f;
+    vars[k] = FREE_REAL(Probe[k]);
+  }
+  // Each trial reads k values afresh from the line alone; the first k that does not
+  // read tells the count.
+  LineSource probe;
+  for (int32_t k = 1; k <= MAX_PER_LINE; ++k) {
+    OPEN_TEXT(probe, LineBuf, true);
+    if (READ_FREE(probe, vars, k) != FREE_OK) return k - 1;
+  }
+  return MAX_PER_LINE;
+}
+
+void LOAD_GRID(int32_t nWindows, int32_t& nX, int32_t& nY, float& xLo, float& xHi, float& yLo, float& yHi,
+               std::vector<float>& GridZ) {
+  LineSource src;
+  // The scanner writes NaN and infinities as words; they read back as such.
+  if (!OPEN_INPUT(src, GRID_FILE_NAME, true)) REPORT_AND_STOP(std::string("File \"") + GRID_FILE_NAME + "\" is absent.");
+
+  READ_GRID(src, nullptr, 0, "its first line");
+  nX = 0;
+  nY = 0;
+  const FreeVar counts[2] = {FREE_INTEGER(nX), FREE_INTEGER(nY)};
+  READ_GRID(src, counts, 2, "the counts of its second line");
+  if (nX != nWindows) REPORT_AND_STOP("Two input files do not correspond each other!");
+
+  // nX equals nWindows here, so it is not negative; a negative nY holds no rows.
+  const int64_t nRows = nY > 0 ? nY : 0;
+  const int64_t nValues = static_cast<int64_t>(nX) * nRows;
+  if (nValues > 0) {
+    // Every read of a row takes a line of its own and fills at most 99 values, so a
+    // file smaller than the count of reads its header promises cannot hold the grid:
+    // stop before sizing the matrix for it.
+    const int64_t nReadsAtLeast = nRows * ((static_cast<int64_t>(nX) + MAX_PER_LINE - 1) / MAX_PER_LINE);
+    struct stat st;
+    if (::fstat(src.fd, &st) == 0 && nReadsAtLeast > static_cast<int64_t>(st.st_size)) {
+      GRID_READ_FAILED(FREE_END_OF_FILE, "the rows that its second line promises");
+    }
+  }
+  CHECK_STORAGE(static_cast<uint64_t>(nValues) * sizeof(float), "the grid");
+  GridZ.assign(static_cast<size_t>(nValues), 0.0f);
+
+  xLo = xHi = yLo = yHi = 0.0f;
+  const FreeVar xLimits[2] = {FREE_REAL(xLo), FREE_REAL(xHi)};
+  READ_GRID(src, xLimits, 2, "the x limits of its third line");
+  const FreeVar yLimits[2] = {FREE_REAL(yLo), FREE_REAL(yHi)};
+  READ_GRID(src, yLimits, 2, "the y limits of its fourth line");
+  READ_GRID(src, nullptr, 0, "its fifth line");
+
+  std::string_view Line6;
+  if (!NEXT_LINE(src, Line6)) GRID_READ_FAILED(FREE_END_OF_FILE, "its line 6");
+  const int32_t nPerLine = COUNT_LINE_VALUES(Line6);
+  if (nPerLine == 0) ABNORMAL_END(std::string("line 6 of the grid \"") + GRID_FILE_NAME + "\" holds no readable number");
+
+  REWIND_INPUT(src);
+  for (int k = 1; k <= 5; ++k) READ_GRID(src, nullptr, 0, "its first five lines, read again");
+
+  const int32_t nFull = nX / nPerLine;
+  const int32_t nRest = nX - nPerLine * nFull;
+  std::vector<FreeVar> vars(static_cast<size_t>(nPerLine));
+  // Rows of no columns hold nothing to read, however many the header counts.
+  const int64_t nRowsToRead = nX > 0 ? nRows : 0;
+  for (int64_t j = 0; j < nRowsToRead; ++j) {
+    float* Row = GridZ.data() + j * nX;
+    const std::string where = "row " + std::to_string(j + 1);
+    for (int32_t c = 0; c < nFull; ++c) {
+      for (int32_t k = 0; k < nPerLine; ++k) vars[k] = FREE_REAL(Row[c * nPerLine + k]);
+      READ_GRID(src, vars.data(), nPerLine, where.c_str());
+    }
+    if (nRest > 0) {
+      for (int32_t k = 0; k < nRest; ++k) vars[k] = FREE_REAL(Row[nFull * nPerLine + k]);
+      READ_GRID(src, vars.data(), nRest, where.c_str());
+    }
+  }
+  CLOSE_INPUT(src);
+}
