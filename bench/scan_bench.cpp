@@ -76,22 +76,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<float> EventTimes = CATALOGUE(nMoments);
-  const float LogPeriodStep = static_cast<float>(static_cast<float>(std::log10(static_cast<float>(iTwindow))) /
-                                                 static_cast<double>(nPeriods - 1));
-  std::vector<float> Omega;
-  for (int32_t p = 1; p <= nPeriods; ++p) Omega.push_back(PERIOD_OMEGA(LogPeriodStep, p));
-  const SearchPlan plan{EventTimes.data(), iTwindow, iTshift, (nMoments - iTwindow) / iTshift + 1, nPeriods,
-                        Omega.data()};
-  const size_t nValues = static_cast<size_t>(plan.nWindows) * nPeriods;
+  const ScanLayout layout = MAKE_SCAN_LAYOUT(nMoments, nPeriods, iTwindow, iTshift);
+  const size_t nValues = static_cast<size_t>(SEARCH_COUNT(layout));
 
   std::printf("catalogue %d events, window %d, shift %d, %d periods: %d windows, %zu searches\n", nMoments,
-              iTwindow, iTshift, nPeriods, plan.nWindows, nValues);
+              iTwindow, iTshift, nPeriods, layout.nWindows, nValues);
   std::printf("hardware threads %d, best kind %s\n", ENGINE_THREADS(), KIND_NAME(ENGINE_BEST()));
 
   // The fast scan first: its counts give the number of event-passes, the same for all.
   std::vector<float> First(nValues);
   EngineCounts counts;
-  SEARCH_FAST_COUNTED(plan, First.data(), nullptr, ENGINE_BEST(), nThreadsAll, &counts);
+  SEARCH_FAST_COUNTED(layout, EventTimes.data(), First.data(), nullptr, ENGINE_BEST(), nThreadsAll, &counts);
   const double eventPasses = static_cast<double>(counts.nEvaluations) * iTwindow;
   std::printf("%lld FUNCTI evaluations, %.4g event-passes; %lld terms recomputed (1 in %.3g)\n",
               static_cast<long long>(counts.nEvaluations), eventPasses, static_cast<long long>(counts.nRecomputed),
@@ -100,10 +95,9 @@ int main(int argc, char** argv) {
   double tReference = 0.0;
   std::vector<float> Reference(nValues);
   if (bReference) {
-    std::vector<float> WindowTimes(iTwindow);
     for (int r = 0; r < nRepeat; ++r) {
       const auto start = std::chrono::steady_clock::now();
-      SEARCH_REFERENCE(plan, Reference.data(), WindowTimes.data(), nullptr);
+      SEARCH_REFERENCE(layout, EventTimes.data(), Reference.data(), nullptr);
       const double t = SECONDS_SINCE(start);
       tReference = r == 0 ? t : std::min(tReference, t);
     }
@@ -118,7 +112,7 @@ int main(int argc, char** argv) {
       double t = 0.0;
       for (int r = 0; r < nRepeat; ++r) {
         const auto start = std::chrono::steady_clock::now();
-        SEARCH_FAST(plan, Got.data(), nullptr, k, nThreads);
+        SEARCH_FAST(layout, EventTimes.data(), Got.data(), nullptr, k, nThreads);
         const double tr = SECONDS_SINCE(start);
         t = r == 0 ? tr : std::min(t, tr);
       }

@@ -14,6 +14,7 @@
 #include "freeform.h"
 #include "numbers.h"
 #include "output_file.h"
+#include "storage.h"
 
 namespace {
 
@@ -59,7 +60,18 @@ void SIGNAL_END(int sig) {
   ::_exit(128 + sig);
 }
 
-void OUT_OF_MEMORY() { ABNORMAL_END("memory cannot be obtained"); }
+// Nothing here allocates: the report is put together in storage of its own.
+void OUT_OF_MEMORY() {
+  static char report[256];
+  const char* what = STORAGE_PURPOSE();
+  size_t n = 0;
+  for (const char* p = "memory cannot be obtained"; *p; ++p) report[n++] = *p;
+  if (*what != '\0') {
+    for (const char* p = " for "; *p; ++p) report[n++] = *p;
+    for (const char* p = what; *p && n < sizeof report; ++p) report[n++] = *p;
+  }
+  ABNORMAL_END(std::string_view(report, n));
+}
 
 }  // namespace
 

@@ -6,6 +6,16 @@
 
 #include "console.h"
 
+namespace {
+
+const char* gPurpose = "";
+
+}  // namespace
+
+StoragePurpose::StoragePurpose(const char* what) : Previous(gPurpose) { gPurpose = what; }
+StoragePurpose::~StoragePurpose() { gPurpose = Previous; }
+const char* STORAGE_PURPOSE() { return gPurpose; }
+
 void CHECK_STORAGE(uint64_t nBytes, std::string_view what) {
   const long nPages = ::sysconf(_SC_PHYS_PAGES);
   const long nPageSize = ::sysconf(_SC_PAGESIZE);

@@ -1,10 +1,34 @@
-// Large storage is checked before it is taken.
+// Large storage is checked before it is taken, and a shortage is reported with what the
+// storage was for.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // Storage beyond the machine's physical memory is refused before any of it is taken:
 // the system may promise it anyway and then end the process once the pages are touched.
 // Ends abnormally, naming what the storage is for, when nBytes exceed that memory.
 void CHECK_STORAGE(uint64_t nBytes, std::string_view what);
+
+// What the storage being taken now is for, while a StoragePurpose lives: the report of
+// an allocation that fails names it. what must outlive the scope (a literal).
+struct StoragePurpose {
+  explicit StoragePurpose(const char* what);
+  ~StoragePurpose();
+  StoragePurpose(const StoragePurpose&) = delete;
+  StoragePurpose& operator=(const StoragePurpose&) = delete;
+  const char* Previous;
+};
+// The purpose in force, or "" outside any StoragePurpose.
+const char* STORAGE_PURPOSE();
+
+// Sizes Array to nElements zeroed values, after CHECK_STORAGE; a shortage is the
+// abnormal end naming what.
+template <class T>
+void TAKE_STORAGE(std::vector<T>& Array, uint64_t nElements, const char* what) {
+  if (nElements > Array.max_size()) CHECK_STORAGE(UINT64_MAX, what);
+  CHECK_STORAGE(nElements * sizeof(T), what);
+  const StoragePurpose purpose(what);
+  Array.assign(static_cast<size_t>(nElements), T());
+}

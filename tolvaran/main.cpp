@@ -2,4 +2,4 @@
 #include "engine.h"
 #include "program.h"
 
-int main(int argc, char** argv) { RUN_TOLVARAN(argc, argv, SEARCH_FAST_SCAN); }
+int main(int argc, char** argv) { RUN_TOLVARAN(argc, argv, FAST_SEARCH_ENGINE()); }

@@ -6,10 +6,12 @@
 #include "console.h"
 #include "dialogue.h"
 #include "events.h"
+#include "layout.h"
+#include "scan.h"
 #include "scanner_banner.h"
 #include "writers.h"
 
-void RUN_TOLVARAN(int argc, char** argv, SearchEngine engine) {
+void RUN_TOLVARAN(int argc, char** argv, const SearchEngine& engine) {
   CONSOLE_START("tolvaran");
   WRITE_BANNER();
   // The run owns every array; each is sized once its count is known.
@@ -21,21 +23,17 @@ void RUN_TOLVARAN(int argc, char** argv, SearchEngine engine) {
   int32_t nPeriods = 0, iTwindow = 0, iTshift = 0;
   ASK_SCAN_PARAMETERS(nMoments, nPeriods, iTwindow, iTshift);
 
-  const int32_t nWindows = WINDOW_COUNT(nMoments, iTwindow, iTshift);
-  CHECK_WINDOW_LENGTHS(EventTimes, nWindows, iTwindow, iTshift);
+  const ScanLayout layout = MAKE_SCAN_LAYOUT(nMoments, nPeriods, iTwindow, iTshift);
+  CHECK_WINDOW_LENGTHS(layout, EventTimes);
 
-  std::vector<float> WindowTimes, DeltaLogLik, StretchCoeff, WindowLength, WindowEndTime, Omega;
-  ALLOCATE_SCAN_STORAGE(nWindows, nPeriods, iTwindow, WindowTimes, DeltaLogLik, StretchCoeff, WindowLength,
-                        WindowEndTime, Omega);
-  float Log10Window = 0.0f;
-  SCAN_WINDOWS(engine, EventTimes, nPeriods, iTwindow, iTshift, nWindows, WindowTimes, DeltaLogLik, StretchCoeff,
-               WindowLength, WindowEndTime, Omega, Log10Window);
-  float DeltaLogLikMin = 0.0f, DeltaLogLikMax = 0.0f;
-  PREPARE_DELTA_LOGLIK(DeltaLogLik, nPeriods, nWindows, DeltaLogLikMin, DeltaLogLikMax);
+  ScanResults results;
+  ALLOCATE_SCAN_STORAGE(layout, results);
+  SCAN_WINDOWS(engine, layout, EventTimes, results, START_CONSOLE_PROGRESS(layout));
+  PREPARE_DELTA_LOGLIK(layout, results);
 
-  WRITE_GRID(nWindows, nPeriods, iTwindow, iTshift, Log10Window, DeltaLogLikMin, DeltaLogLikMax, DeltaLogLik);
-  WRITE_STRETCH_TABLE(nWindows, iTwindow, iTshift, WindowEndTime, WindowLength, StretchCoeff);
-  WRITE_WINDOW_CURVES(nWindows, nPeriods, iTwindow, iTshift, Log10Window, StretchCoeff, DeltaLogLik);
+  WRITE_GRID(layout, results);
+  WRITE_STRETCH_TABLE(layout, results);
+  WRITE_WINDOW_CURVES(layout, results);
 
   NORMAL_END();
 }

@@ -5,4 +5,4 @@
 
 #include "scan.h"
 
-[[noreturn]] void RUN_TOLVARAN(int argc, char** argv, SearchEngine engine);
+[[noreturn]] void RUN_TOLVARAN(int argc, char** argv, const SearchEngine& engine);

@@ -44,18 +44,14 @@ int main(int argc, char** argv) {
       EventTimes.push_back(static_cast<float>(now));
     }
     if (EventTimes.back() == EventTimes.front()) continue;
-    const float Log10Window = static_cast<float>(std::log10(static_cast<double>(static_cast<float>(iTwindow))));
-    const float LogPeriodStep = static_cast<float>(static_cast<double>(Log10Window) / (nPeriods - 1));
-    std::vector<float> Omega;
-    for (int32_t p = 1; p <= nPeriods; ++p) Omega.push_back(PERIOD_OMEGA(LogPeriodStep, p));
-    const SearchPlan plan{EventTimes.data(), iTwindow, iTshift, nWindows, nPeriods, Omega.data()};
-    const size_t nValues = static_cast<size_t>(nWindows) * nPeriods;
-    std::vector<float> Reference(nValues), Got(nValues), WindowTimes(iTwindow);
-    SEARCH_REFERENCE(plan, Reference.data(), WindowTimes.data(), nullptr);
+    const ScanLayout layout = MAKE_SCAN_LAYOUT(nMoments, nPeriods, iTwindow, iTshift);
+    const size_t nValues = static_cast<size_t>(SEARCH_COUNT(layout));
+    std::vector<float> Reference(nValues), Got(nValues);
+    SEARCH_REFERENCE(layout, EventTimes.data(), Reference.data(), nullptr);
     for (EngineKind k : {ENGINE_PORTABLE, ENGINE_AVX2, ENGINE_AVX512}) {
       if (!ENGINE_SUPPORTED(k) || (k == ENGINE_PORTABLE && nScans % 10 != 0)) continue;
       EngineCounts c;
-      SEARCH_FAST_COUNTED(plan, Got.data(), nullptr, k, ENGINE_THREADS(), &c);
+      SEARCH_FAST_COUNTED(layout, EventTimes.data(), Got.data(), nullptr, k, ENGINE_THREADS(), &c);
       counts[k].nEvaluations += c.nEvaluations;
       counts[k].nRecomputed += c.nRecomputed;
       counts[k].nPlainEvaluations += c.nPlainEvaluations;

@@ -82,15 +82,15 @@ TEST(EngineFuncti, EveryKindGivesFunctisFloats) {
       Times = raw;
       T0 = w % 8 == 3 ? raw[0] : static_cast<float>(raw[0] - 10.0 * unit(rng));
     } else {
-      NORMALISE_WINDOW(raw.data(), 0, n, Times.data());
+      NORMALISE_WINDOW(MAKE_SCAN_LAYOUT(n, 2, n, 1), raw.data(), 1, Times.data());
     }
     const int32_t nTrials = n > 100 ? 64 : 700;
     std::vector<float> A(nTrials), FI(nTrials), Omega(nTrials), Expected(nTrials), Got(nTrials);
-    const float step = static_cast<float>(std::log10(static_cast<float>(n)) / 39.0f);
+    const ScanLayout nodes = MAKE_SCAN_LAYOUT(n, 40, n, 1);
     for (int32_t c = 0; c < nTrials; ++c) {
       A[c] = AMPLITUDE(rng);
       FI[c] = static_cast<float>(6.2831855 * unit(rng));
-      Omega[c] = rng() % 2 ? PERIOD_OMEGA(step, 1 + static_cast<int32_t>(rng() % 40))
+      Omega[c] = rng() % 2 ? NODE_OMEGA(nodes, 1 + static_cast<int32_t>(rng() % 40))
                            : static_cast<float>(std::pow(10.0, -4.0 + 5.0 * unit(rng)));
       Expected[c] = FUNCTI(A[c], FI[c], Omega[c], n, Times.data(), T0);
     }
@@ -132,19 +132,14 @@ TEST(EngineFuncti, ArgumentsOutsideTheKernelsRangeStillMatch) {
 
 struct Scan {
   std::vector<float> EventTimes;
-  std::vector<float> Omega;
-  SearchPlan Plan;
+  ScanLayout Layout;
 };
 
 Scan MAKE_SCAN(Catalogue kind, int32_t nMoments, int32_t iTwindow, int32_t iTshift, int32_t nPeriods,
                std::mt19937_64& rng) {
   Scan s;
   s.EventTimes = CATALOGUE(kind, nMoments, rng);
-  const float LogPeriodStep = static_cast<float>(static_cast<float>(std::log10(static_cast<float>(iTwindow))) /
-                                                 static_cast<double>(nPeriods - 1));
-  for (int32_t p = 1; p <= nPeriods; ++p) s.Omega.push_back(PERIOD_OMEGA(LogPeriodStep, p));
-  s.Plan = SearchPlan{s.EventTimes.data(), iTwindow, iTshift, (nMoments - iTwindow) / iTshift + 1, nPeriods,
-                      s.Omega.data()};
+  s.Layout = MAKE_SCAN_LAYOUT(nMoments, nPeriods, iTwindow, iTshift);
   return s;
 }
 
@@ -169,10 +164,10 @@ TEST(EngineSearch, EveryKindAndThreadCountGivesTheReferenceScan) {
   int64_t nSearches = 0;
   for (const Shape& shape : shapes) {
     Scan s = MAKE_SCAN(shape.kind, shape.nMoments, shape.iTwindow, shape.iTshift, shape.nPeriods, rng);
-    const size_t nValues = static_cast<size_t>(s.Plan.nWindows) * s.Plan.nPeriods;
-    std::vector<float> Expected(nValues), WindowTimes(shape.iTwindow);
+    const size_t nValues = static_cast<size_t>(SEARCH_COUNT(s.Layout));
+    std::vector<float> Expected(nValues);
     gRecords.clear();
-    SEARCH_REFERENCE(s.Plan, Expected.data(), WindowTimes.data(), RECORD);
+    SEARCH_REFERENCE(s.Layout, s.EventTimes.data(), Expected.data(), RECORD);
     const std::vector<std::pair<int32_t, int32_t>> ExpectedRecords = gRecords;
     nSearches += static_cast<int64_t>(nValues);
     for (EngineKind k : SUPPORTED_KINDS()) {
@@ -181,13 +176,13 @@ TEST(EngineSearch, EveryKindAndThreadCountGivesTheReferenceScan) {
         gRecords.clear();
         gCaller = std::this_thread::get_id();
         gForeignThread = false;
-        SEARCH_FAST(s.Plan, Got.data(), RECORD, k, nThreads);
+        SEARCH_FAST(s.Layout, s.EventTimes.data(), Got.data(), RECORD, k, nThreads);
         EXPECT_EQ(gRecords, ExpectedRecords) << "kind " << k << " threads " << nThreads;
         EXPECT_FALSE(gForeignThread);
         for (size_t g = 0; g < nValues; ++g) {
           ASSERT_EQ(BITS(Got[g]), BITS(Expected[g]))
-              << "kind " << k << " threads " << nThreads << " window " << g / s.Plan.nPeriods + 1 << " node "
-              << g % s.Plan.nPeriods + 1 << " n " << shape.iTwindow;
+              << "kind " << k << " threads " << nThreads << " window " << g / s.Layout.nPeriods + 1 << " node "
+              << g % s.Layout.nPeriods + 1 << " n " << shape.iTwindow;
         }
       }
     }
@@ -199,13 +194,12 @@ TEST(EngineSearch, WindowOfEqualTimesGivesTheSameNotANumbers) {
   // A window whose times are all equal normalises to not-a-number times; the increments
   // must still be the reference's, bit for bit.
   std::vector<float> EventTimes = {1.0f, 2.0f, 2.0f, 2.0f, 2.0f, 3.0f, 4.5f, 5.0f};
-  const float Omega[3] = {PERIOD_OMEGA(0.3f, 1), PERIOD_OMEGA(0.3f, 2), PERIOD_OMEGA(0.3f, 3)};
-  const SearchPlan plan{EventTimes.data(), 4, 1, 5, 3, Omega};
-  std::vector<float> Expected(15), Got(15), WindowTimes(4);
-  SEARCH_REFERENCE(plan, Expected.data(), WindowTimes.data(), nullptr);
+  const ScanLayout layout = MAKE_SCAN_LAYOUT(8, 3, 4, 1);
+  std::vector<float> Expected(15), Got(15);
+  SEARCH_REFERENCE(layout, EventTimes.data(), Expected.data(), nullptr);
   ASSERT_TRUE(std::isnan(Expected[3]));
   for (EngineKind k : SUPPORTED_KINDS()) {
-    SEARCH_FAST(plan, Got.data(), nullptr, k, 2);
+    SEARCH_FAST(layout, EventTimes.data(), Got.data(), nullptr, k, 2);
     for (int g = 0; g < 15; ++g) EXPECT_EQ(BITS(Got[g]), BITS(Expected[g])) << "kind " << k << " slot " << g;
   }
 }
@@ -218,23 +212,19 @@ void FAILING_PROGRESS(int32_t, int32_t) {
 TEST(EngineSearch, ProgressFailureAndStorageShortageReachTheCaller) {
   std::mt19937_64 rng(5);
   Scan s = MAKE_SCAN(POISSON, 400, 40, 10, 8, rng);
-  std::vector<float> Got(static_cast<size_t>(s.Plan.nWindows) * s.Plan.nPeriods);
+  std::vector<float> Got(static_cast<size_t>(SEARCH_COUNT(s.Layout)));
   gCallsBeforeFailure = 5;
-  EXPECT_THROW(SEARCH_FAST(s.Plan, Got.data(), FAILING_PROGRESS, ENGINE_BEST(), 3), std::runtime_error);
+  EXPECT_THROW(SEARCH_FAST(s.Layout, s.EventTimes.data(), Got.data(), FAILING_PROGRESS, ENGINE_BEST(), 3),
+               std::runtime_error);
 
-#ifndef TM_SANITIZE_BUILD
-  // So many searches that their bookkeeping cannot be had: nothing starts. (Under
-  // AddressSanitizer an operator new that cannot be served ends the process instead
-  // of throwing, so this half runs in the plain builds only.)
-  SearchPlan huge = s.Plan;
+  // So many searches that their bookkeeping cannot be had: the program ends before any
+  // search starts, with a report that names the engine's storage.
+  ScanLayout huge = s.Layout;
   huge.nWindows = 1 << 30;
   huge.nPeriods = 1 << 14;
-  gRecords.clear();
   float untouched = 7.0f;
-  EXPECT_THROW(SEARCH_FAST(huge, &untouched, RECORD, ENGINE_BEST(), 2), std::bad_alloc);
-  EXPECT_TRUE(gRecords.empty());
-  EXPECT_EQ(untouched, 7.0f);
-#endif
+  EXPECT_EXIT(SEARCH_FAST(huge, s.EventTimes.data(), &untouched, RECORD, ENGINE_BEST(), 2),
+              ::testing::ExitedWithCode(2), "memory cannot be obtained for the search engine's work tables");
 }
 
 }  // namespace

@@ -34,29 +34,26 @@ std::string CAPTURE_CONSOLE(const std::function<void()>& f) {
 }
 
 struct Scan {
-  std::vector<float> WindowTimes, DeltaLogLik, StretchCoeff, WindowLength, WindowEndTime, Omega;
-  float Log10Window = 0.0f;
+  ScanLayout layout;
+  ScanResults results;
   std::string Console;
 };
 
-Scan RUN_SCAN(SearchEngine engine, const std::vector<float>& EventTimes, int32_t nPeriods, int32_t iTwindow,
+Scan RUN_SCAN(const SearchEngine& engine, const std::vector<float>& EventTimes, int32_t nPeriods, int32_t iTwindow,
               int32_t iTshift) {
   Scan s;
-  const int32_t nWindows = WINDOW_COUNT(static_cast<int32_t>(EventTimes.size()), iTwindow, iTshift);
-  ALLOCATE_SCAN_STORAGE(nWindows, nPeriods, iTwindow, s.WindowTimes, s.DeltaLogLik, s.StretchCoeff,
-                        s.WindowLength, s.WindowEndTime, s.Omega);
-  s.Console = CAPTURE_CONSOLE([&] {
-    SCAN_WINDOWS(engine, EventTimes, nPeriods, iTwindow, iTshift, nWindows, s.WindowTimes, s.DeltaLogLik,
-                 s.StretchCoeff, s.WindowLength, s.WindowEndTime, s.Omega, s.Log10Window);
-  });
+  s.layout = MAKE_SCAN_LAYOUT(static_cast<int32_t>(EventTimes.size()), nPeriods, iTwindow, iTshift);
+  ALLOCATE_SCAN_STORAGE(s.layout, s.results);
+  s.Console = CAPTURE_CONSOLE(
+      [&] { SCAN_WINDOWS(engine, s.layout, EventTimes, s.results, START_CONSOLE_PROGRESS(s.layout)); });
   return s;
 }
 
 // An engine that marks each slot with its pair, 10 * m + p, and reports each pair done.
-void MARKING_ENGINE(const SearchPlan& plan, float* DeltaLogLik, float*, ProgressFn progress) {
-  for (int32_t m = 1; m <= plan.nWindows; ++m) {
-    for (int32_t p = 1; p <= plan.nPeriods; ++p) {
-      DeltaLogLik[(m - 1) * plan.nPeriods + (p - 1)] = static_cast<float>(10 * m + p);
+void MARKING_ENGINE(const ScanLayout& layout, const float*, float* DeltaLogLik, const ScanProgress& progress) {
+  for (int32_t m = 1; m <= layout.nWindows; ++m) {
+    for (int32_t p = 1; p <= layout.nPeriods; ++p) {
+      DeltaLogLik[RESULT_SLOT(layout, m, p)] = static_cast<float>(10 * m + p);
       progress(m, p);
     }
   }
@@ -69,28 +66,28 @@ TEST(Scan, WorkedExampleOfTenEvenlySpacedEvents) {
   for (int i = 0; i < 10; ++i) EventTimes.push_back(static_cast<float>(i));
   Scan s = RUN_SCAN(SEARCH_REFERENCE, EventTimes, 3, 10, 10);
 
-  EXPECT_EQ(s.Log10Window, 1.0f);
-  EXPECT_EQ(s.Omega[0], 6.28318548f);                // period 1
-  EXPECT_EQ(s.Omega[1], static_cast<float>(6.28318548 / 3.16227766016838));
-  EXPECT_EQ(s.Omega[2], 0.628318548f);               // period 10
-  EXPECT_EQ(s.StretchCoeff[0], 1.11111116f);
-  EXPECT_EQ(s.WindowLength[0], 9.0f);
-  EXPECT_EQ(s.WindowEndTime[0], 9.0f);
-  EXPECT_NEAR(s.DeltaLogLik[0], 0.091739, 5e-7);
-  EXPECT_NEAR(s.DeltaLogLik[1], 0.041478, 5e-7);
-  EXPECT_NEAR(s.DeltaLogLik[2], 0.091739, 5e-7);
+  EXPECT_EQ(s.layout.Log10Window, 1.0f);
+  EXPECT_EQ(s.layout.LogPeriodStep, 0.5f);
+  EXPECT_EQ(NODE_OMEGA(s.layout, 1), 6.28318548f);  // period 1
+  EXPECT_EQ(NODE_OMEGA(s.layout, 2), static_cast<float>(6.28318548 / 3.16227766016838));
+  EXPECT_EQ(NODE_OMEGA(s.layout, 3), 0.628318548f);  // period 10
+  EXPECT_EQ(s.results.StretchCoeff[0], 1.11111116f);
+  EXPECT_EQ(s.results.WindowLength[0], 9.0f);
+  EXPECT_EQ(s.results.WindowEndTime[0], 9.0f);
+  EXPECT_NEAR(s.results.DeltaLogLik[0], 0.091739, 5e-7);
+  EXPECT_NEAR(s.results.DeltaLogLik[1], 0.041478, 5e-7);
+  EXPECT_NEAR(s.results.DeltaLogLik[2], 0.091739, 5e-7);
   EXPECT_EQ(s.Console,
             "  \r\n"
             "+         0         2\r\n"
             "+         0         1\r\n"
             "+         0         0\r\n");
 
-  const std::vector<float> Before = s.DeltaLogLik;
-  float DeltaLogLikMin = 0.0f, DeltaLogLikMax = 0.0f;
-  PREPARE_DELTA_LOGLIK(s.DeltaLogLik, 3, 1, DeltaLogLikMin, DeltaLogLikMax);
-  EXPECT_EQ(DeltaLogLikMax, Before[0]);
-  EXPECT_EQ(DeltaLogLikMin, Before[1]);
-  EXPECT_EQ(s.DeltaLogLik, Before);
+  const std::vector<float> Before = s.results.DeltaLogLik;
+  PREPARE_DELTA_LOGLIK(s.layout, s.results);
+  EXPECT_EQ(s.results.DeltaLogLikMax, Before[0]);
+  EXPECT_EQ(s.results.DeltaLogLikMin, Before[1]);
+  EXPECT_EQ(s.results.DeltaLogLik, Before);
 }
 
 TEST(Scan, WindowCount) {
@@ -99,7 +96,7 @@ TEST(Scan, WindowCount) {
   };
   for (const Case& c : {Case{10, 10, 10, 1}, Case{10, 10, 1, 1}, Case{100, 30, 20, 4}, Case{500, 100, 50, 9},
                         Case{11, 10, 1, 2}, Case{109, 10, 10, 10}}) {
-    EXPECT_EQ(WINDOW_COUNT(c.nMoments, c.iTwindow, c.iTshift), c.nWindows)
+    EXPECT_EQ(MAKE_SCAN_LAYOUT(c.nMoments, 2, c.iTwindow, c.iTshift).nWindows, c.nWindows)
         << c.nMoments << " " << c.iTwindow << " " << c.iTshift;
   }
 }
@@ -112,15 +109,18 @@ TEST(Scan, WindowsTakeTheirEventsAndLeaveTheRestOut) {
   EventTimes[99] = 1.0E9f;  // an unused event cannot show up anywhere
   Scan s = RUN_SCAN(MARKING_ENGINE, EventTimes, 2, 30, 20);
 
-  ASSERT_EQ(s.StretchCoeff.size(), 4u);
+  ASSERT_EQ(s.results.StretchCoeff.size(), 4u);
+  EXPECT_EQ(EVENTS_AFTER_LAST_WINDOW(s.layout), 10);
   const int first[4] = {1, 21, 41, 61};
   for (int m = 0; m < 4; ++m) {
+    EXPECT_EQ(WINDOW_FIRST(s.layout, m + 1), first[m] - 1);
+    EXPECT_EQ(WINDOW_END(s.layout, m + 1), first[m] + 29);
     const float t0 = EventTimes[first[m] - 1], t1 = EventTimes[first[m] + 28];
-    EXPECT_EQ(s.WindowEndTime[m], t1);
-    EXPECT_EQ(s.WindowLength[m], t1 - t0);
-    EXPECT_EQ(s.StretchCoeff[m], static_cast<float>(30.0 / static_cast<double>(t1 - t0)));
+    EXPECT_EQ(s.results.WindowEndTime[m], t1);
+    EXPECT_EQ(s.results.WindowLength[m], t1 - t0);
+    EXPECT_EQ(s.results.StretchCoeff[m], static_cast<float>(30.0 / static_cast<double>(t1 - t0)));
   }
-  EXPECT_EQ(s.DeltaLogLik, (std::vector<float>{11, 12, 21, 22, 31, 32, 41, 42}));
+  EXPECT_EQ(s.results.DeltaLogLik, (std::vector<float>{11, 12, 21, 22, 31, 32, 41, 42}));
   // The counters count down from nWindows - 1 and nPeriods - 1 to 0 and 0.
   EXPECT_EQ(s.Console,
             "  \r\n"
@@ -128,9 +128,11 @@ TEST(Scan, WindowsTakeTheirEventsAndLeaveTheRestOut) {
             "+         2         1\r\n+         2         0\r\n"
             "+         1         1\r\n+         1         0\r\n"
             "+         0         1\r\n+         0         0\r\n");
-  // The last window's normalised times stay in the work storage: first 0, last 30.
-  EXPECT_EQ(s.WindowTimes.front(), 0.0f);
-  EXPECT_NEAR(s.WindowTimes.back(), 30.0f, 1e-5);
+  // The last window's normalised times: first 0, last 30.
+  std::vector<float> WindowTimes(30);
+  NORMALISE_WINDOW(s.layout, EventTimes.data(), 4, WindowTimes.data());
+  EXPECT_EQ(WindowTimes.front(), 0.0f);
+  EXPECT_NEAR(WindowTimes.back(), 30.0f, 1e-5);
 }
 
 TEST(Scan, ExtremesAndFloor) {
@@ -150,12 +152,13 @@ TEST(Scan, ExtremesAndFloor) {
       {{0.1f, 0.2f, 0.3f, 0.4f, 0.05f, 0.6f}, 0.05f, 0.6f, {0.1f, 0.2f, 0.3f, 0.4f, 0.05f, 0.6f}},
   };
   for (const Case& c : cases) {
-    std::vector<float> D = c.Values;
-    float Min = 0.0f, Max = 0.0f;
-    PREPARE_DELTA_LOGLIK(D, 3, 2, Min, Max);
-    EXPECT_EQ(Min, c.Min);
-    EXPECT_EQ(Max, c.Max);
-    EXPECT_EQ(D, c.Floored);
+    const ScanLayout layout = MAKE_SCAN_LAYOUT(10, 3, 9, 1);  // 2 windows
+    ScanResults results;
+    results.DeltaLogLik = c.Values;
+    PREPARE_DELTA_LOGLIK(layout, results);
+    EXPECT_EQ(results.DeltaLogLikMin, c.Min);
+    EXPECT_EQ(results.DeltaLogLikMax, c.Max);
+    EXPECT_EQ(results.DeltaLogLik, c.Floored);
   }
 }
 
@@ -181,9 +184,9 @@ TEST(Scan, FirstWindowWithoutUsableLength) {
       {{-3.0E38f, 3.0E38f}, 2, 1, WINDOW_OUT_OF_RANGE, 2},
   };
   for (const Case& c : cases) {
-    const int32_t nWindows = WINDOW_COUNT(static_cast<int32_t>(c.EventTimes.size()), c.iTwindow, c.iTshift);
+    const ScanLayout layout = MAKE_SCAN_LAYOUT(static_cast<int32_t>(c.EventTimes.size()), 2, c.iTwindow, c.iTshift);
     int32_t iWindowEnd = -1;
-    EXPECT_EQ(FIND_WINDOW_FAULT(c.EventTimes, nWindows, c.iTwindow, c.iTshift, iWindowEnd), c.Fault)
+    EXPECT_EQ(FIND_WINDOW_FAULT(layout, c.EventTimes, iWindowEnd), c.Fault)
         << c.EventTimes.size() << " events, window " << c.iTwindow << ", shift " << c.iTshift;
     if (c.Fault != WINDOW_USABLE) {
       EXPECT_EQ(iWindowEnd, c.iWindowEnd);
@@ -193,8 +196,10 @@ TEST(Scan, FirstWindowWithoutUsableLength) {
 
 TEST(Scan, StorageThatCannotBeObtainedEndsAbnormally) {
   const auto allocate = [](int32_t n) {
-    std::vector<float> WindowTimes, DeltaLogLik, StretchCoeff, WindowLength, WindowEndTime, Omega;
-    ALLOCATE_SCAN_STORAGE(n, n, 2, WindowTimes, DeltaLogLik, StretchCoeff, WindowLength, WindowEndTime, Omega);
+    ScanLayout layout = MAKE_SCAN_LAYOUT(2, n, 2, 1);
+    layout.nWindows = n;
+    ScanResults results;
+    ALLOCATE_SCAN_STORAGE(layout, results);
   };
   // Beyond what a vector can hold, and beyond the address space.
   for (const int32_t n : {2147483647, 1073741824}) {

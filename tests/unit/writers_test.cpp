@@ -66,6 +66,19 @@ std::vector<float> BY_WINDOW(const std::vector<std::vector<float>>& Rows) {
   return D;
 }
 
+ScanResults RESULTS(const std::vector<float>& DeltaLogLik, float Min, float Max,
+                    const std::vector<float>& WindowEndTime = {}, const std::vector<float>& WindowLength = {},
+                    const std::vector<float>& StretchCoeff = {}) {
+  ScanResults r;
+  r.DeltaLogLik = DeltaLogLik;
+  r.DeltaLogLikMin = Min;
+  r.DeltaLogLikMax = Max;
+  r.WindowEndTime = WindowEndTime;
+  r.WindowLength = WindowLength;
+  r.StretchCoeff = StretchCoeff;
+  return r;
+}
+
 }  // namespace
 
 TEST_F(Writers, GridBytesReplaceALongerOldFile) {
@@ -75,8 +88,8 @@ TEST_F(Writers, GridBytesReplaceALongerOldFile) {
 
   const std::vector<float> D = BY_WINDOW({{1.5f, 0.25f, 10000000.0f, 9999999.0f, -0.5f},
                                           {2.0f, 1.0E-35f, 3.25f, 0.99999994f, 123.456f}});
-  const float Log10Window = static_cast<float>(std::log10(5.0));
-  WRITE_GRID(5, 2, 5, 1, Log10Window, -0.5f, 10000000.0f, D);
+  // Five windows of 5 events, shift 1; yHi is log10 5.
+  WRITE_GRID(MAKE_SCAN_LAYOUT(9, 2, 5, 1), RESULTS(D, -0.5f, 10000000.0f));
   EXPECT_EQ(READ_FILE("KTX_out.grd"),
             "DSAA\r\n"
             "           5           2\r\n"
@@ -97,7 +110,7 @@ TEST_F(Writers, GridRowsTakeFourValuesToALine) {
   for (const Case& c : {Case{1, {16}}, Case{4, {64}}, Case{5, {64, 16}}, Case{8, {64, 64}}}) {
     const int32_t nPeriods = 3;
     const std::vector<float> D(static_cast<size_t>(nPeriods * c.nWindows), 0.5f);
-    WRITE_GRID(c.nWindows, nPeriods, 10, 3, 1.0f, 0.5f, 0.5f, D);
+    WRITE_GRID(MAKE_SCAN_LAYOUT(10 + 3 * (c.nWindows - 1), nPeriods, 10, 3), RESULTS(D, 0.5f, 0.5f));
     const std::vector<std::string> lines = LINES(READ_FILE("KTX_out.grd"));
     ASSERT_EQ(lines.size(), 5 + nPeriods * c.RowLines.size()) << c.nWindows;
     EXPECT_EQ(lines[2], "          10" + std::string(12 - std::to_string(10 + 3 * (c.nWindows - 1)).size(), ' ') +
@@ -112,7 +125,8 @@ TEST_F(Writers, GridRowsTakeFourValuesToALine) {
 }
 
 TEST_F(Writers, StretchTableBytes) {
-  WRITE_STRETCH_TABLE(2, 100, 50, {250.0f, 1234567.0f}, {250.0f, 0.05f}, {0.4f, 2000.0f});
+  WRITE_STRETCH_TABLE(MAKE_SCAN_LAYOUT(150, 2, 100, 50),
+                      RESULTS({}, 0.0f, 0.0f, {250.0f, 1234567.0f}, {250.0f, 0.05f}, {0.4f, 2000.0f}));
   EXPECT_EQ(READ_FILE("StretchCoeff.dat"),
             "       100    250.000        250.000       0.400000    \r\n"
             "       150   0.123457E+07   0.500000E-01    2000.00    \r\n");
@@ -132,7 +146,7 @@ TEST_F(Writers, CurvesInRealTimeIntoAnExistingDirectory) {
 
   // Window length 100, three period nodes: dimensionless periods 1, 10 and 100.
   const std::vector<float> D = BY_WINDOW({{0.5f, 1.0E-35f}, {2.0f, 3.0f}, {0.05f, 1234567.0f}});
-  WRITE_WINDOW_CURVES(2, 3, 100, 50, 2.0f, {0.4f, 1.0E-7f}, D);
+  WRITE_WINDOW_CURVES(MAKE_SCAN_LAYOUT(150, 3, 100, 50), RESULTS(D, 0.0f, 0.0f, {}, {}, {0.4f, 1.0E-7f}));
   EXPECT_EQ(READ_FILE("DeltaLogLik_for_each_Window/0000000100.dat"),
             "    2.50000       0.500000    \r\n"
             "    25.0000        2.00000    \r\n"
@@ -151,9 +165,11 @@ TEST_F(Writers, CurveFileThatCannotBeOpenedEndsAbnormallyAfterTheFinishedFiles) 
   const std::vector<float> Times = {10.0f, 15.0f}, StretchCoeff = {1.0f, 1.0f};
   EXPECT_EXIT(
       {
-        WRITE_GRID(2, 2, 10, 5, 1.0f, 0.5f, 3.0f, D);
-        WRITE_STRETCH_TABLE(2, 10, 5, Times, Times, StretchCoeff);
-        WRITE_WINDOW_CURVES(2, 2, 10, 5, 1.0f, StretchCoeff, D);
+        const ScanLayout layout = MAKE_SCAN_LAYOUT(15, 2, 10, 5);
+        const ScanResults results = RESULTS(D, 0.5f, 3.0f, Times, Times, StretchCoeff);
+        WRITE_GRID(layout, results);
+        WRITE_STRETCH_TABLE(layout, results);
+        WRITE_WINDOW_CURVES(layout, results);
       },
       ::testing::ExitedWithCode(2), "DeltaLogLik_for_each_Window/0000000010\\.dat");
   EXPECT_EQ(LINES(READ_FILE("KTX_out.grd")).size(), 7u);

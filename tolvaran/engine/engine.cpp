@@ -17,6 +17,7 @@
 
 #include "lanes.h"
 #include "likelihood.h"
+#include "storage.h"
 
 namespace {
 
@@ -154,7 +155,9 @@ struct Worker {
 };
 
 struct Shared {
-  const SearchPlan* Plan = nullptr;
+  const ScanLayout* Layout = nullptr;
+  const float* EventTimes = nullptr;
+  std::vector<float> Omega;  // of each period node
   float* DeltaLogLik = nullptr;
   KernelInfo Kernel{1, nullptr, nullptr};
   int64_t nSearches = 0;
@@ -167,23 +170,21 @@ struct Shared {
 
 const float* WINDOW_FLOATS(const Shared& S, Worker& W, int32_t iWindow) {
   if (W.iScratchWindow != iWindow) {
-    const SearchPlan& plan = *S.Plan;
-    NORMALISE_WINDOW(plan.EventTimes, static_cast<int32_t>(static_cast<int64_t>(iWindow) * plan.iTshift),
-                     plan.iTwindow, W.Scratch.get());
+    NORMALISE_WINDOW(*S.Layout, S.EventTimes, static_cast<int64_t>(iWindow) + 1, W.Scratch.get());
     W.iScratchWindow = iWindow;
   }
   return W.Scratch.get();
 }
 
 void START_SEARCH(const Shared& S, Worker& W, int l, int64_t g) {
-  const SearchPlan& plan = *S.Plan;
+  const ScanLayout& layout = *S.Layout;
   Lane& a = W.Lanes[l];
   a.g = g;
-  const int32_t iWindow = static_cast<int32_t>(g / plan.nPeriods);
-  a.Omega = plan.Omega[g % plan.nPeriods];
+  const int32_t iWindow = static_cast<int32_t>(g / layout.nPeriods);
+  a.Omega = S.Omega[g % layout.nPeriods];
   GOLDEN_START(a.Amp, AMPLITUDE_UPPER);
   GOLDEN_START(a.Phase, PHASE_UPPER);
-  const int32_t n = plan.iTwindow;
+  const int32_t n = layout.iTwindow;
   const bool bNewWindow = a.iWindow != iWindow;
   if (!bNewWindow && S.Kernel.Prepare == nullptr) return;
   const float* Times = WINDOW_FLOATS(S, W, iWindow);
@@ -215,21 +216,20 @@ void FINISH_SEARCH(Shared& S, Lane& a, float value) {
 }
 
 // Reports, in scan order, every search done since the last report.
-void REPORT(Shared& S, ProgressFn progress, int64_t& nReported) {
-  const int32_t nPeriods = S.Plan->nPeriods;
+void REPORT(Shared& S, const ScanProgress* progress, int64_t& nReported) {
+  const int32_t nPeriods = S.Layout->nPeriods;
   while (nReported < S.nSearches && S.Done[nReported].load(std::memory_order_acquire)) {
     const int32_t m = static_cast<int32_t>(nReported / nPeriods) + 1;
     const int32_t p = static_cast<int32_t>(nReported % nPeriods) + 1;
     ++nReported;
-    if (progress) progress(m, p);
+    if (progress != nullptr && *progress) (*progress)(m, p);
   }
 }
 
 // One worker's share: lanes take searches in scan order until none is left. The calling
 // thread passes progress and reports between its passes.
-void WORK(Shared& S, Worker& W, ProgressFn progress, int64_t* nReported) {
-  const SearchPlan& plan = *S.Plan;
-  const int32_t n = plan.iTwindow;
+void WORK(Shared& S, Worker& W, const ScanProgress* progress, int64_t* nReported) {
+  const int32_t n = S.Layout->iTwindow;
   bool bDrained = false;
   PassLanes P;
   P.Rows = W.Rows.Data;
@@ -310,18 +310,28 @@ void WORK(Shared& S, Worker& W, ProgressFn progress, int64_t* nReported) {
 
 }  // namespace
 
-void SEARCH_FAST(const SearchPlan& plan, float* DeltaLogLik, ProgressFn progress, EngineKind kind,
-                 int nThreads) {
-  SEARCH_FAST_COUNTED(plan, DeltaLogLik, progress, kind, nThreads, nullptr);
+void SEARCH_FAST(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, const ScanProgress& progress,
+                 EngineKind kind, int nThreads) {
+  SEARCH_FAST_COUNTED(layout, EventTimes, DeltaLogLik, progress, kind, nThreads, nullptr);
 }
 
-void SEARCH_FAST_COUNTED(const SearchPlan& plan, float* DeltaLogLik, ProgressFn progress, EngineKind kind,
-                         int nThreads, EngineCounts* counts) {
+SearchEngine FAST_SEARCH_ENGINE(EngineKind kind, int nThreads) {
+  return [kind, nThreads](const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
+                          const ScanProgress& progress) {
+    SEARCH_FAST(layout, EventTimes, DeltaLogLik, progress, kind, nThreads);
+  };
+}
+
+SearchEngine FAST_SEARCH_ENGINE() { return FAST_SEARCH_ENGINE(ENGINE_BEST(), ENGINE_THREADS()); }
+
+void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
+                         const ScanProgress& progress, EngineKind kind, int nThreads, EngineCounts* counts) {
   Shared S;
-  S.Plan = &plan;
+  S.Layout = &layout;
+  S.EventTimes = EventTimes;
   S.DeltaLogLik = DeltaLogLik;
   S.Kernel = KERNEL_OF(ENGINE_SUPPORTED(kind) ? kind : ENGINE_PORTABLE);
-  S.nSearches = static_cast<int64_t>(plan.nWindows) * plan.nPeriods;
+  S.nSearches = SEARCH_COUNT(layout);
   if (S.nSearches <= 0) return;
 
   // All storage first, so that a shortage is reported before any search starts.
@@ -329,16 +339,31 @@ void SEARCH_FAST_COUNTED(const SearchPlan& plan, float* DeltaLogLik, ProgressFn 
   // a pass costs the same however many of its lanes are busy.
   const int nWorkers = static_cast<int>(std::min<int64_t>(std::max(nThreads, 1), S.nSearches));
   const int64_t nShare = (S.nSearches + nWorkers - 1) / nWorkers;
-  S.Done.reset(new std::atomic<uint8_t>[S.nSearches]);
-  for (int64_t g = 0; g < S.nSearches; ++g) S.Done[g].store(0, std::memory_order_relaxed);
-  std::vector<Worker> workers(nWorkers);
-  for (Worker& W : workers) {
-    W.nLanes = S.Kernel.nLanes;
-    W.nLanesUsed = static_cast<int>(std::min<int64_t>(W.nLanes, nShare));
-    W.Scratch.reset(new float[plan.iTwindow]);
-    if (S.Kernel.Pass != nullptr) {
-      W.Rows.ALLOCATE(static_cast<size_t>(plan.iTwindow) * 3 * W.nLanes);
-      W.Td.reset(new double[static_cast<size_t>(plan.iTwindow) * 4 + 32]);
+  const uint64_t nWindowEvents = static_cast<uint64_t>(layout.iTwindow);
+  const uint64_t nWorkerBytes =
+      nWindowEvents * sizeof(float) +
+      (S.Kernel.Pass != nullptr ? (nWindowEvents * 3 * S.Kernel.nLanes + 8 + nWindowEvents * 4 + 32) * sizeof(double)
+                                : 0);
+  const char* const WORK_TABLES = "the search engine's work tables";
+  CHECK_STORAGE(static_cast<uint64_t>(S.nSearches) + static_cast<uint64_t>(layout.nPeriods) * sizeof(float) +
+                    nWorkers * nWorkerBytes,
+                WORK_TABLES);
+  std::vector<Worker> workers;
+  {
+    const StoragePurpose purpose(WORK_TABLES);
+    S.Omega.resize(static_cast<size_t>(layout.nPeriods));
+    for (int64_t p = 1; p <= layout.nPeriods; ++p) S.Omega[p - 1] = NODE_OMEGA(layout, p);
+    S.Done.reset(new std::atomic<uint8_t>[S.nSearches]);
+    for (int64_t g = 0; g < S.nSearches; ++g) S.Done[g].store(0, std::memory_order_relaxed);
+    workers.resize(nWorkers);
+    for (Worker& W : workers) {
+      W.nLanes = S.Kernel.nLanes;
+      W.nLanesUsed = static_cast<int>(std::min<int64_t>(W.nLanes, nShare));
+      W.Scratch.reset(new float[layout.iTwindow]);
+      if (S.Kernel.Pass != nullptr) {
+        W.Rows.ALLOCATE(static_cast<size_t>(layout.iTwindow) * 3 * W.nLanes);
+        W.Td.reset(new double[static_cast<size_t>(layout.iTwindow) * 4 + 32]);
+      }
     }
   }
   std::vector<std::thread> threads;
@@ -357,9 +382,9 @@ void SEARCH_FAST_COUNTED(const SearchPlan& plan, float* DeltaLogLik, ProgressFn 
         break;  // fewer threads: the calling thread and those started share the work
       }
     }
-    WORK(S, workers[0], progress, &nReported);
+    WORK(S, workers[0], &progress, &nReported);
     while (true) {
-      REPORT(S, progress, nReported);
+      REPORT(S, &progress, nReported);
       if (nReported >= S.nSearches) break;
       std::unique_lock<std::mutex> lock(S.Mutex);
       S.Changed.wait_for(lock, std::chrono::milliseconds(100),
@@ -378,10 +403,6 @@ void SEARCH_FAST_COUNTED(const SearchPlan& plan, float* DeltaLogLik, ProgressFn 
       counts->nRecomputed += W.Counts.nRecomputed;
     }
   }
-}
-
-void SEARCH_FAST_SCAN(const SearchPlan& plan, float* DeltaLogLik, float*, ProgressFn progress) {
-  SEARCH_FAST(plan, DeltaLogLik, progress, ENGINE_BEST(), ENGINE_THREADS());
 }
 
 int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const float* FI,

@@ -18,17 +18,17 @@ EngineKind ENGINE_BEST();
 // std::thread::hardware_concurrency(), at least 1.
 int ENGINE_THREADS();
 
-// Same contract as SEARCH_REFERENCE: DeltaLogLik[(m - 1) * nPeriods + (p - 1)] receives
+// Same contract as SEARCH_REFERENCE: DeltaLogLik[RESULT_SLOT(layout, m, p)] receives
 // exactly the float FIND_AFI gives, whatever the kind and the thread count. progress(m, p)
 // is called from the calling thread only, in scan order, once (m, p) and every search
-// before it are done. Work storage is obtained before any search starts: if it cannot be,
-// std::bad_alloc is thrown and DeltaLogLik is untouched. An unsupported kind falls back
-// to ENGINE_PORTABLE; nThreads below 1 counts as 1. An exception thrown by progress stops
+// before it are done. Work storage is obtained before any search starts; a shortage ends
+// the program, naming the engine's storage. An unsupported kind falls back to
+// ENGINE_PORTABLE; nThreads below 1 counts as 1. An exception thrown by progress stops
 // the workers and reaches the caller once they have ended.
-void SEARCH_FAST(const SearchPlan& plan, float* DeltaLogLik, ProgressFn progress, EngineKind kind,
-                 int nThreads);
+void SEARCH_FAST(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, const ScanProgress& progress,
+                 EngineKind kind, int nThreads);
 
-// The scan's search engine (the SearchEngine of scan.h): SEARCH_FAST with ENGINE_BEST()
-// on ENGINE_THREADS() threads; WindowTimes is not needed. Work storage that cannot be
-// obtained reaches the scan as std::bad_alloc.
-void SEARCH_FAST_SCAN(const SearchPlan& plan, float* DeltaLogLik, float* WindowTimes, ProgressFn progress);
+// SEARCH_FAST as a scan's search engine, with the kind and thread count it carries.
+SearchEngine FAST_SEARCH_ENGINE(EngineKind kind, int nThreads);
+// The engine tolvaran scans with: ENGINE_BEST() on ENGINE_THREADS() threads.
+SearchEngine FAST_SEARCH_ENGINE();

@@ -69,8 +69,8 @@ struct EngineCounts {
 };
 
 // SEARCH_FAST, adding what it cost to counts (which may be null).
-void SEARCH_FAST_COUNTED(const SearchPlan& plan, float* DeltaLogLik, ProgressFn progress, EngineKind kind,
-                         int nThreads, EngineCounts* counts);
+void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
+                         const ScanProgress& progress, EngineKind kind, int nThreads, EngineCounts* counts);
 
 // FUNCTI for nCases (A, FI, Omega) triples over one set of times, through the kernel of
 // the given kind, lanes filled side by side; the same floats FUNCTI gives. Returns the
