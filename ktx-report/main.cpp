@@ -10,6 +10,7 @@
 
 #include "console.h"
 #include "faults.h"
+#include "file_names.h"
 #include "freeform.h"
 #include "null_scan.h"
 #include "options.h"
@@ -68,14 +69,12 @@ int main(int argc, char** argv) {
     WRITE_STDOUT_TEXT(USAGE_TEXT());
     return 0;
   }
-  // tolvaran writes NaN and infinities as words; they read back as such.
-  FREE_ACCEPT_SPECIAL_WORDS(true);
   const std::string Dir = options.Dir;
 
   GridFile grid;
-  LOAD_GRID_FILE(Dir + "/KTX_out.grd", grid);
+  LOAD_GRID_FILE(Dir + "/" + GRID_FILE_NAME, grid);
   StretchTable table;
-  LOAD_STRETCH_FILE(Dir + "/StretchCoeff.dat", table);
+  LOAD_STRETCH_FILE(Dir + "/" + STRETCH_TABLE_FILE_NAME, table);
   RunLayout run;
   MAKE_RUN_LAYOUT(grid, table, run);
   std::vector<float> RealPeriod;

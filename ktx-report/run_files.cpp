@@ -6,7 +6,8 @@
 
 #include "faults.h"
 #include "freeform.h"
-#include "inputs.h"
+#include "file_names.h"
+#include "grid.h"
 #include "storage.h"
 
 namespace {
@@ -14,8 +15,9 @@ namespace {
 // The grid's lines hold at most so many values (as merrowin measures them).
 constexpr int32_t MAX_PER_LINE = 99;
 
-void OPEN_OR_FAULT(LineSource& src, const std::string& Path, const char* what) {
-  if (!OPEN_INPUT(src, Path)) REPORT_FAULT(std::string("cannot open ") + what + " \"" + Path + "\"");
+// The files of a run are this system's own: NaN and infinities in them read as such.
+void OPEN_OR_FAULT(LineSource& src, const std::string& Path, const char* what, bool bSpecialWords = true) {
+  if (!OPEN_INPUT(src, Path, bSpecialWords)) REPORT_FAULT(std::string("cannot open ") + what + " \"" + Path + "\"");
 }
 
 void READ_OR_FAULT(LineSource& src, const FreeVar* vars, int nVars, const std::string& Path, const char* where) {
@@ -96,7 +98,7 @@ void LOAD_STRETCH_FILE(const std::string& Path, StretchTable& table) {
 bool LOAD_SKELETON_FILE(const std::string& Path, std::vector<SkeletonLine>& Lines) {
   Lines.clear();
   LineSource src;
-  if (!OPEN_INPUT(src, Path)) return false;
+  if (!OPEN_INPUT(src, Path, true)) return false;
   std::string_view Line;
   int64_t nLine = 0;
   while (NEXT_LINE(src, Line)) {
@@ -104,7 +106,7 @@ bool LOAD_SKELETON_FILE(const std::string& Path, std::vector<SkeletonLine>& Line
     if (Line.find_first_not_of(" \t") == std::string_view::npos) continue;
     SkeletonLine s;
     LineSource one;
-    OPEN_TEXT(one, Line);
+    OPEN_TEXT(one, Line, true);
     const FreeVar vars[3] = {FREE_INTEGER(s.iWindowEnd), FREE_REAL(s.LogPeriod), FREE_REAL(s.RealPeriod)};
     if (READ_FREE(one, vars, 3) != FREE_OK) {
       REPORT_FAULT("line " + std::to_string(nLine) + " of \"" + Path + "\" is not a window end and two numbers");
@@ -117,7 +119,7 @@ bool LOAD_SKELETON_FILE(const std::string& Path, std::vector<SkeletonLine>& Line
 
 void LOAD_EVENT_FILE(const std::string& Path, std::vector<float>& EventTimes) {
   LineSource src;
-  OPEN_OR_FAULT(src, Path, "the event file");
+  OPEN_OR_FAULT(src, Path, "the event file", false);
   EventTimes.clear();
   float Time = 0.0f;
   const FreeVar v = FREE_REAL(Time);
@@ -132,7 +134,7 @@ void LOAD_EVENT_FILE(const std::string& Path, std::vector<float>& EventTimes) {
 
 bool LOAD_CURVE_PERIODS(const std::string& Path, int32_t nRows, std::vector<float>& Periods) {
   LineSource src;
-  if (!OPEN_INPUT(src, Path)) return false;
+  if (!OPEN_INPUT(src, Path, true)) return false;
   Periods.assign(static_cast<size_t>(nRows), 0.0f);
   float Value = 0.0f;
   for (int32_t j = 0; j < nRows; ++j) {
