@@ -10,8 +10,10 @@
 #include <cstring>
 #include <new>
 
+#include "descriptors.h"
 #include "freeform.h"
-#include "render.h"
+#include "numbers.h"
+#include "output_file.h"
 #include "storage.h"
 
 namespace {
@@ -23,18 +25,12 @@ LineSource gConsole;           // standard input, for every answer
 std::string gOut;              // console output not yet written
 
 void WRITE_STDOUT(const char* data, size_t n) {
-  while (n > 0) {
-    const ssize_t k = ::write(STDOUT_FILENO, data, n);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      gOut.clear();
-      std::string report = "cannot write to standard output: ";
-      report += std::strerror(err);
-      ABNORMAL_END(report);
-    }
-    data += k;
-    n -= static_cast<size_t>(k);
+  const int err = WRITE_ALL(STDOUT_FILENO, data, n);
+  if (err != 0) {
+    gOut.clear();
+    std::string report = "cannot write to standard output: ";
+    report += std::strerror(err);
+    ABNORMAL_END(report);
   }
 }
 
@@ -189,20 +185,18 @@ void PAUSE_AND_STOP() {
   std::_Exit(0);
 }
 
+void REPORT_AND_STOP(std::string_view message) {
+  WRITE_LINE(message);
+  PAUSE_AND_STOP();
+}
+
 void ABNORMAL_END(std::string_view condition) {
   // Console lines already shown stay complete, and the report starts in column 1.
   // Nothing here allocates: this also reports memory that cannot be obtained.
   if (gbTerminal && gbLineFeedHeld) gOut += '\n';
   gbLineFeedHeld = false;
-  size_t n = 0;
-  while (n < gOut.size()) {
-    const ssize_t k = ::write(STDOUT_FILENO, gOut.data() + n, gOut.size() - n);
-    if (k <= 0) {
-      if (k < 0 && errno == EINTR) continue;
-      break;
-    }
-    n += static_cast<size_t>(k);
-  }
+  // The report goes out even when standard output cannot take the lines before it.
+  (void)WRITE_ALL(STDOUT_FILENO, gOut.data(), gOut.size());
   char report[512];
   size_t nReport = 0;
   for (const char* p = gProgramName; *p && nReport < 64; ++p) report[nReport++] = *p;

@@ -47,6 +47,9 @@ bool READ_REAL(float& rValue);
 // "Stop - Program terminated." and exits with status 0.
 [[noreturn]] void PAUSE_AND_STOP();
 
+// An error report of one message line, then PAUSE_AND_STOP.
+[[noreturn]] void REPORT_AND_STOP(std::string_view message);
+
 // A condition the dialogue does not handle: one line on stderr that names it, and exit
 // status 2.
 [[noreturn]] void ABNORMAL_END(std::string_view condition);

@@ -8,12 +8,12 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "console.h"
+#include "descriptors.h"
 
 namespace {
-
-bool gbSpecialWords = false;
 
 constexpr size_t FIRST_BUFFER_SIZE = 1 << 16;
 
@@ -121,7 +121,25 @@ bool IS_REAL_FORM(std::string_view s) {
 
 }  // namespace
 
-void FREE_ACCEPT_SPECIAL_WORDS(bool bAccept) { gbSpecialWords = bAccept; }
+LineSource::LineSource(LineSource&& other) noexcept { *this = std::move(other); }
+
+LineSource& LineSource::operator=(LineSource&& other) noexcept {
+  if (this == &other) return *this;
+  CLOSE_INPUT(*this);
+  iKind = other.iKind;
+  fd = std::exchange(other.fd, -1);
+  Name = std::move(other.Name);
+  Buffer = std::move(other.Buffer);
+  iBufStart = std::exchange(other.iBufStart, 0);
+  iBufEnd = std::exchange(other.iBufEnd, 0);
+  bEndOfData = std::exchange(other.bEndOfData, true);
+  Text = std::move(other.Text);
+  iTextPos = std::exchange(other.iTextPos, 0);
+  bSpecialWords = other.bSpecialWords;
+  return *this;
+}
+
+LineSource::~LineSource() { CLOSE_INPUT(*this); }
 
 bool PARSE_INTEGER(std::string_view field, int32_t& value) {
   const bool bPlus = !field.empty() && field[0] == '+';
@@ -135,8 +153,8 @@ bool PARSE_INTEGER(std::string_view field, int32_t& value) {
   return true;
 }
 
-bool PARSE_REAL(std::string_view field, float& value) {
-  if (gbSpecialWords) {
+bool PARSE_REAL(std::string_view field, float& value, bool bSpecialWords) {
+  if (bSpecialWords) {
     std::string_view word = field;
     bool bNegative = false;
     if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
@@ -162,33 +180,30 @@ bool PARSE_REAL(std::string_view field, float& value) {
   return true;
 }
 
-bool OPEN_INPUT(LineSource& src, const std::string& name) {
+bool OPEN_INPUT(LineSource& src, const std::string& name, bool bSpecialWords) {
   CLOSE_INPUT(src);
   // No file has a NUL in its name; the system would see only the part before it.
   if (name.find('\0') != std::string::npos) return false;
-  // Non-blocking, so that a named pipe in place of a file cannot hang the open.
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OPEN_WITHOUT_BLOCKING(name.c_str(), O_RDONLY);
   if (fd < 0) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   src.iKind = SOURCE_FILE;
   src.fd = fd;
   src.Name = name;
   src.iBufStart = src.iBufEnd = 0;
   src.bEndOfData = false;
+  src.bSpecialWords = bSpecialWords;
   return true;
 }
 
-void OPEN_TEXT(LineSource& src, std::string_view text) {
+void OPEN_TEXT(LineSource& src, std::string_view text, bool bSpecialWords) {
   CLOSE_INPUT(src);
   src.iKind = SOURCE_TEXT;
+  src.bSpecialWords = bSpecialWords;
   src.Text = std::string(text);
   src.iTextPos = 0;
   src.bEndOfData = false;
@@ -199,6 +214,7 @@ void OPEN_CONSOLE(LineSource& src) {
   src.iKind = SOURCE_CONSOLE;
   src.fd = STDIN_FILENO;
   src.Name = "standard input";
+  src.bSpecialWords = false;
   src.iBufStart = src.iBufEnd = 0;
   src.bEndOfData = false;
 }
@@ -257,7 +273,7 @@ FreeStatus READ_FREE(LineSource& src, const FreeVar* vars, int nVars) {
       while (j < line.size() && !IS_BLANK(line[j]) && line[j] != ',' && line[j] != '/') ++j;
       const std::string_view field = line.substr(i, j - i);
       const bool bOk = vars[k].pInteger != nullptr ? PARSE_INTEGER(field, *vars[k].pInteger)
-                                                    : PARSE_REAL(field, *vars[k].pReal);
+                                                    : PARSE_REAL(field, *vars[k].pReal, src.bSpecialWords);
       if (!bOk) return FREE_CONVERSION_ERROR;
       if (++k == nVars) return FREE_OK;
       bFieldStart = false;

@@ -29,6 +29,9 @@ enum LineSourceKind { SOURCE_CONSOLE, SOURCE_FILE, SOURCE_TEXT };
 
 // Where lines come from. Files are read through a buffer of their own, so a read costs
 // time in proportion to the bytes it passes, however long a line is.
+//
+// A source owns the file it has open and closes it when it goes out of scope; it can be
+// moved but not copied.
 struct LineSource {
   LineSourceKind iKind = SOURCE_TEXT;
   int fd = -1;
@@ -36,20 +39,26 @@ struct LineSource {
   std::vector<char> Buffer;   // file bytes not yet split into lines
   size_t iBufStart = 0, iBufEnd = 0;
   bool bEndOfData = false;    // the file or text has no more bytes
-  std::string Line;           // the line most recently taken, when it had to be copied
   std::string Text;           // the text of a SOURCE_TEXT source
   size_t iTextPos = 0;
-};
+  // Whether the words NaN and Infinity (any case, Inf too, with an optional sign) read
+  // as reals: set for the files a program reads that its own kind wrote.
+  bool bSpecialWords = false;
 
-// Whether the words NaN and Infinity (any case, Inf too, with an optional sign) read as
-// reals. Off by default; a program that reads its own output files switches it on.
-void FREE_ACCEPT_SPECIAL_WORDS(bool bAccept);
+  LineSource() = default;
+  LineSource(const LineSource&) = delete;
+  LineSource& operator=(const LineSource&) = delete;
+  LineSource(LineSource&& other) noexcept;
+  LineSource& operator=(LineSource&& other) noexcept;
+  ~LineSource();
+};
 
 // Opens an existing regular file for reading; false when it cannot be opened (missing,
 // no access, a directory, anything that is not a plain file).
-bool OPEN_INPUT(LineSource& src, const std::string& name);
+// bSpecialWords: whether NaN and Infinity read as reals (see LineSource).
+bool OPEN_INPUT(LineSource& src, const std::string& name, bool bSpecialWords = false);
 // A source over a text held in memory; its end is the end of the text.
-void OPEN_TEXT(LineSource& src, std::string_view text);
+void OPEN_TEXT(LineSource& src, std::string_view text, bool bSpecialWords = false);
 // A source over standard input (end of input is the abnormal end).
 void OPEN_CONSOLE(LineSource& src);
 void REWIND_INPUT(LineSource& src);
@@ -64,6 +73,6 @@ FreeStatus READ_FREE(LineSource& src, const FreeVar* vars, int nVars);
 
 // Parses one field as a 32-bit integer or a float (straight to float, correctly
 // rounded). A real beyond the float range, or a non-zero real that would round to
-// zero, fails.
+// zero, fails. With bSpecialWords the words NaN and Infinity read as reals too.
 bool PARSE_INTEGER(std::string_view field, int32_t& value);
-bool PARSE_REAL(std::string_view field, float& value);
+bool PARSE_REAL(std::string_view field, float& value, bool bSpecialWords = false);

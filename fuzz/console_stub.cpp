@@ -39,12 +39,6 @@ int FUZZ_LOWEST_FREE_FD() {
   return fd;
 }
 
-void FUZZ_CLOSE_IF_OPEN_ON(int fd, const std::string& path) {
-  struct stat atFd, atPath;
-  if (::fstat(fd, &atFd) != 0 || ::stat(path.c_str(), &atPath) != 0) return;
-  if (atFd.st_dev == atPath.st_dev && atFd.st_ino == atPath.st_ino) ::close(fd);
-}
-
 void FUZZ_WRITE_FILE(const std::string& path, const unsigned char* data, size_t size) {
   // A fresh file each time: ext4 writes a file emptied by truncation out to the disk when
   // it is closed, which would make every input wait on the disk.
@@ -95,5 +89,10 @@ bool READ_INTEGER(int32_t&) { ABNORMAL_END("end of standard input while an answe
 bool READ_REAL(float&) { ABNORMAL_END("end of standard input while an answer is awaited"); }
 
 void PAUSE_AND_STOP() { throw ProgramEnd{END_BY_PAUSE, std::string()}; }
+
+void REPORT_AND_STOP(std::string_view message) {
+  WRITE_LINE(message);
+  PAUSE_AND_STOP();
+}
 
 void ABNORMAL_END(std::string_view condition) { throw ProgramEnd{END_ABNORMAL, std::string(condition)}; }

@@ -25,11 +25,9 @@ void FUZZ_CONSOLE_RESET(const std::string& Name);
 // The message lines written since the reset, without their control character.
 const std::vector<std::string>& FUZZ_CONSOLE_LINES();
 
-// The lowest file descriptor not open now. A reader opens its file at this number, so a
-// target can close a file that an end thrown past the reader left open.
+// The lowest file descriptor not open now. Taken before and after a run, it shows a
+// file that a reader or writer left open, also when an end was thrown past it.
 int FUZZ_LOWEST_FREE_FD();
-// Closes fd when it is open on the file at path.
-void FUZZ_CLOSE_IF_OPEN_ON(int fd, const std::string& path);
 
 // Writes bytes to path, replacing what it held; aborts when that fails.
 void FUZZ_WRITE_FILE(const std::string& path, const unsigned char* data, size_t size);

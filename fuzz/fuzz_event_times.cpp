@@ -4,7 +4,8 @@
 //
 // A load may end only by returning or by the pause of a wrong structure; any abnormal
 // end is a finding, as the file does not change while it is read. The count and the
-// times must be what one-real reads of the same bytes held in memory give.
+// times must be what one-real reads of the same bytes held in memory give, and the file
+// must be closed again whichever way the load ended.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end.iKind != END_BY_PAUSE) std::abort();
     bPaused = true;
   }
-  FUZZ_CLOSE_IF_OPEN_ON(fd, FILE_NAME);
+  if (FUZZ_LOWEST_FREE_FD() != fd) std::abort();
   if (nMoments < 0 || EventTimes.size() != static_cast<size_t>(nMoments)) std::abort();
 
   // The same reads over the bytes in memory.

@@ -4,8 +4,9 @@
 // its second line reads and is not negative), so that most inputs get past the check.
 //
 // Any end of the program is allowed (a grid that does not hold what its header promises
-// is the abnormal end); crashes, undefined behaviour, leaks, a single allocation of over
-// 2 GB (a matrix sized from a count the file cannot back) and slow inputs are findings.
+// is the abnormal end); crashes, undefined behaviour, leaks (a file left open included),
+// a single allocation of over 2 GB (a matrix sized from a count the file cannot back)
+// and slow inputs are findings.
 // A grid that reads must have the size its counts give.
 #include <unistd.h>
 
@@ -16,11 +17,10 @@
 
 #include "freeform.h"
 #include "fuzz_console.h"
-#include "inputs.h"
+#include "grid.h"
 #include "skeleton.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FREE_ACCEPT_SPECIAL_WORDS(true);
   FUZZ_WRITE_FILE("KTX_out.grd", data, size);
   // The skeleton is emptied when it is opened; removed first, it does not wait on the
   // disk when it is closed.
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t nWindows = 0;
   {
     LineSource memory;
-    OPEN_TEXT(memory, std::string(reinterpret_cast<const char*>(data), size));
+    OPEN_TEXT(memory, std::string(reinterpret_cast<const char*>(data), size), true);
     int32_t nX = 0, nY = 0;
     const FreeVar counts[2] = {FREE_INTEGER(nX), FREE_INTEGER(nY)};
     // A stretch table has no negative count of windows.
@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const ProgramEnd&) {
   }
-  // An end thrown past a reader or the writer leaves its file open.
-  FUZZ_CLOSE_IF_OPEN_ON(fd, "KTX_out.grd");
-  FUZZ_CLOSE_IF_OPEN_ON(fd, "KTX_Skeleton.dat");
+  // An end thrown past the reader or the writer closes its file all the same.
+  if (FUZZ_LOWEST_FREE_FD() != fd) std::abort();
   return 0;
 }

@@ -83,7 +83,7 @@ bool HAS_OTHER_FORM(const std::string& f) {
 
 void CHECK_FIELD(const std::string& f, bool bSpecialWords) {
   float r = 0.0f;
-  const bool bRead = PARSE_REAL(f, r);
+  const bool bRead = PARSE_REAL(f, r, bSpecialWords);
   errno = 0;
   char* end = nullptr;
   const float c = std::strtof(f.c_str(), &end);
@@ -138,15 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
   text.append(reinterpret_cast<const char*>(data) + 3, size - 3);
-  FREE_ACCEPT_SPECIAL_WORDS(bSpecialWords);
-
   LineSource memory;
-  OPEN_TEXT(memory, text);
+  OPEN_TEXT(memory, text, bSpecialWords);
   const std::vector<Outcome> fromText = READ_ALL(memory, kinds, nVars);
 
   FUZZ_WRITE_FILE("input.txt", reinterpret_cast<const unsigned char*>(text.data()), text.size());
   LineSource file;
-  if (!OPEN_INPUT(file, "input.txt")) std::abort();
+  if (!OPEN_INPUT(file, "input.txt", bSpecialWords)) std::abort();
   const std::vector<Outcome> fromFile = READ_ALL(file, kinds, nVars);
   REWIND_INPUT(file);
   const std::vector<Outcome> again = READ_ALL(file, kinds, nVars);

@@ -3,7 +3,7 @@
 //
 // The file is there and does not change, so the reading must return: any end of the
 // program is a finding. The count and the coefficients must be what reads of four
-// reals over the same bytes held in memory give.
+// reals over the same bytes held in memory give, and the file must be closed again.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +12,12 @@
 
 #include "freeform.h"
 #include "fuzz_console.h"
-#include "inputs.h"
+#include "stretch_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FREE_ACCEPT_SPECIAL_WORDS(true);
   FUZZ_WRITE_FILE("StretchCoeff.dat", data, size);
   FUZZ_CONSOLE_RESET("");
+  const int fd = FUZZ_LOWEST_FREE_FD();
   std::vector<float> StretchCoeff;
   int32_t nWindows = -1;
   try {
@@ -26,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   if (nWindows < 0 || StretchCoeff.size() != static_cast<size_t>(nWindows)) std::abort();
+  if (FUZZ_LOWEST_FREE_FD() != fd) std::abort();
 
   LineSource memory;
-  OPEN_TEXT(memory, std::string(reinterpret_cast<const char*>(data), size));
+  OPEN_TEXT(memory, std::string(reinterpret_cast<const char*>(data), size), true);
   float Record[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   const FreeVar vars[4] = {FREE_REAL(Record[0]), FREE_REAL(Record[1]), FREE_REAL(Record[2]), FREE_REAL(Record[3])};
   for (int32_t i = 0; i < nWindows; ++i) {

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "console.h"
-#include "freeform.h"
-#include "inputs.h"
+#include "grid.h"
 #include "skeleton.h"
+#include "skeleton_banner.h"
+#include "stretch_table.h"
+#include "threshold.h"
 
 int main() {
   CONSOLE_START("merrowin");
-  // The scanner writes NaN and infinities as words; they read back as such.
-  FREE_ACCEPT_SPECIAL_WORDS(true);
   WRITE_SKELETON_BANNER();
 
   std::vector<float> StretchCoeff;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "console.h"
-#include "render.h"
+#include "records.h"
 
 float WINDOW_END_STEP(float xLo, float xHi, int32_t nX) {
   if (nX == 1) return 0.0f;
@@ -54,8 +54,7 @@ void WRITE_SKELETON(int32_t nX, int32_t nY, float xLo, float xHi, float yLo, flo
       if (Z(i, j + 1) >= v) continue;
       int32_t iLabel = 0;
       if (!WINDOW_LABEL(WINDOW_X(xLo, WindowEndStep, i), iLabel)) {
-        WRITE_LINE("Time labels are not integer.");
-        PAUSE_AND_STOP();
+        REPORT_AND_STOP("Time labels are not integer.");
       }
       const float LogPeriod = LOG_PERIOD(yLo, LogPeriodStep, j);
       const float RealPeriod = REAL_PERIOD(LogPeriod, StretchCoeff[i - 1]);

@@ -1,41 +1,54 @@
 #include "dialogue.h"
 
+#include <limits>
+
 #include "console.h"
 
-// Asks a count of events, in two lines, until the answer is an integer above Low that
-// does not pass High; an answer above High gets the line Refusal, followed by High
-// where bShowHigh is set.
-static void ASK_EVENT_COUNT(const char* question, int32_t Low, int32_t High, const char* Refusal, bool bShowHigh,
-                            int32_t& Answer) {
+namespace {
+
+// One integer question: its one or two lines, the range of acceptable answers, and the
+// message an answer above the range draws (followed by the upper bound when
+// bShowMost).
+struct IntegerQuestion {
+  const char* Line1;
+  const char* Line2;  // nullptr for a question of one line
+  int32_t iLeast;
+  int32_t iMost;
+  const char* TooLarge;
+  bool bShowMost;
+};
+
+// Asks until the answer lies in the range. An answer that is not a number, or lies
+// below the range, asks again silently. iValue keeps the last answer read, so an
+// empty answer repeats it.
+void ASK_INTEGER(const IntegerQuestion& q, int32_t& iValue) {
+  iValue = 0;
   for (;;) {
-    WRITE_LINE(question);
-    WRITE_LINE("in number of events ?");
-    if (!READ_INTEGER(Answer)) continue;
-    if (Answer <= Low) continue;
-    if (Answer > High) {
-      if (bShowHigh) {
-        WRITE_LINE(Refusal, High);
+    WRITE_LINE(q.Line1);
+    if (q.Line2 != nullptr) WRITE_LINE(q.Line2);
+    if (!READ_INTEGER(iValue)) continue;
+    if (iValue < q.iLeast) continue;
+    if (iValue > q.iMost) {
+      if (q.bShowMost) {
+        WRITE_LINE(q.TooLarge, q.iMost);
       } else {
-        WRITE_LINE(Refusal);
+        WRITE_LINE(q.TooLarge);
       }
       continue;
     }
-    break;
+    return;
   }
 }
 
+}  // namespace
+
 void ASK_SCAN_PARAMETERS(int32_t nMoments, int32_t& nPeriods, int32_t& iTwindow, int32_t& iTshift) {
-  nPeriods = 0;
-  iTwindow = 0;
-  iTshift = 0;
-  for (;;) {
-    WRITE_LINE("What is the number of period values = ?");
-    if (!READ_INTEGER(nPeriods)) continue;
-    if (nPeriods <= 1) continue;
-    break;
-  }
-  ASK_EVENT_COUNT("What is the length of time window", 1, nMoments, "Moving time window is too long !", false,
-                  iTwindow);
-  ASK_EVENT_COUNT("What is the shift of moving time window", 0, iTwindow,
-                  "Moving time window shift should be 1 <= iTshift <=", true, iTshift);
+  ASK_INTEGER({"What is the number of period values = ?", nullptr, 2, std::numeric_limits<int32_t>::max(), "", false},
+              nPeriods);
+  ASK_INTEGER({"What is the length of time window", "in number of events ?", 2, nMoments,
+               "Moving time window is too long !", false},
+              iTwindow);
+  ASK_INTEGER({"What is the shift of moving time window", "in number of events ?", 1, iTwindow,
+               "Moving time window shift should be 1 <= iTshift <=", true},
+              iTshift);
 }

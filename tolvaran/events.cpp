@@ -1,31 +1,12 @@
 #include "events.h"
 
-#include <limits>
 #include <string>
 
 #include "console.h"
 #include "freeform.h"
-#include "notice.h"
+#include "record_loader.h"
 
 namespace {
-
-const char* const BANNER[] = {
-    "This is the program for estimating periodic components of point process",
-    "intensity within moving time window of fixed events capacity.",
-    "Input file: the sequence of time moments (\"long column\" of numbers).",
-    "Output file \"KTX_out.grd\" is a GRD-file for further using in Surfer",
-    "for plotting 2D or 3D diagrams of evolution of difference between maximum",
-    "values of logarithmic likelihood functions in dependence on right-hand end",
-    "of moving events window in cumulative number of events and log10 of",
-    "dimensionless periods. Correspondence with real time could be established",
-    "using the output file \"StretchCoeff.dat\", which is a table with 4 columns:",
-    "1-st - cumulative number of events for right-hand end of windows,",
-    "2-nd - real time for right-hand end of windows,",
-    "3-rd - length of window in real time (not in number of events),",
-    "4-th - ratio of events window capacity to real time window length",
-    "       or time stretching coefficient.",
-    " ",
-};
 
 std::string TRIM_BLANKS(const std::string& s) {
   const size_t first = s.find_first_not_of(' ');
@@ -65,12 +46,6 @@ bool READ_EVENT_TIME(LineSource& src, float& Time) {
 
 }  // namespace
 
-void WRITE_BANNER() {
-  for (const char* line : BANNER) WRITE_LINE(line);
-  AU();
-  WRITE_LINE("--------------------------------------------------------");
-}
-
 void LOAD_EVENT_TIMES(int argc, char** argv, std::vector<float>& EventTimes, int32_t& nMoments) {
   LineSource src;
   int iNextArg = 1;
@@ -83,24 +58,9 @@ void LOAD_EVENT_TIMES(int argc, char** argv, std::vector<float>& EventTimes, int
 
   // Counting pass: the data end at the end of the file or at the first line whose
   // first value is not a real number.
-  nMoments = 0;
-  float Time = 0.0f;
-  while (READ_EVENT_TIME(src, Time)) {
-    if (nMoments == std::numeric_limits<int32_t>::max()) ABNORMAL_END("too many event times in the input file");
-    ++nMoments;
-  }
+  nMoments = COUNT_RECORDS(src, READ_EVENT_TIME, "too many event times in the input file");
   WRITE_LINE("Number of time moments=", nMoments);
-
-  EventTimes.assign(static_cast<size_t>(nMoments), 0.0f);
-  REWIND_INPUT(src);
-  Time = 0.0f;
-  for (int32_t i = 0; i < nMoments; ++i) {
-    // The second pass repeats reads that have already succeeded; a file changed in
-    // between is reported rather than read half.
-    if (!READ_EVENT_TIME(src, Time)) ABNORMAL_END("the input file changed while it was read");
-    EventTimes[i] = Time;
-  }
-  CLOSE_INPUT(src);
+  LOAD_COUNTED_RECORDS(src, READ_EVENT_TIME, nMoments, EventTimes, "the input file changed while it was read");
 }
 
 void CHECK_EVENT_TIMES(const std::vector<float>& EventTimes, int32_t nMoments) {

@@ -1,11 +1,8 @@
-// Start-up of the scanner: banner, notice, the input file's name, and the event times.
+// The scanner's input: the file's name, and the event times it holds.
 #pragma once
 
 #include <cstdint>
 #include <vector>
-
-// Writes the banner, the notice and the hyphen line.
-void WRITE_BANNER();
 
 // Asks for the input file's name until a file opens (a blank answer takes the next
 // command-line argument), counts and reads the event times, and reports the count.

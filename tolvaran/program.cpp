@@ -8,6 +8,7 @@
 #include "events.h"
 #include "layout.h"
 #include "scan.h"
+#include "scanner_banner.h"
 #include "writers.h"
 
 void RUN_TOLVARAN(int argc, char** argv, const SearchEngine& engine) {

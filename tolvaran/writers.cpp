@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console.h"
+#include "file_names.h"
 #include "render.h"
 
 namespace {
@@ -33,7 +34,7 @@ std::string CURRENT_DIRECTORY() {
 
 void WRITE_GRID(const ScanLayout& layout, const ScanResults& results) {
   OutputFile file;
-  OPEN_OUTPUT(file, "KTX_out.grd");
+  OPEN_OUTPUT(file, GRID_FILE_NAME);
   WRITE_FORMATTED(file, "(A4)", {"DSAA"});
   WRITE_FREE(file, {layout.nWindows, layout.nPeriods});
   WRITE_FREE(file, {layout.iTwindow, WINDOW_END(layout, layout.nWindows)});
@@ -51,7 +52,7 @@ void WRITE_GRID(const ScanLayout& layout, const ScanResults& results) {
 
 void WRITE_STRETCH_TABLE(const ScanLayout& layout, const ScanResults& results) {
   OutputFile file;
-  OPEN_OUTPUT(file, "StretchCoeff.dat");
+  OPEN_OUTPUT(file, STRETCH_TABLE_FILE_NAME);
   for (int64_t m = 1; m <= layout.nWindows; ++m) {
     WRITE_FORMATTED(file, "(I10,3G15.6)",
                     {WINDOW_END(layout, m), results.WindowEndTime[m - 1], results.WindowLength[m - 1],

@@ -9,12 +9,8 @@ build=$(cd "$1" && pwd)
 case_dir=$(cd "$2" && pwd)
 shift 2
 work=$(mktemp -d)
-[ -d "$case_dir/input" ] && cp -a "$case_dir/input/." "$work/"
-read -r program args < "$case_dir/program"
-stdin_file=/dev/null
-[ -f "$case_dir/stdin" ] && stdin_file="$case_dir/stdin"
-(cd "$work" && eval "\"$build/$program\" $args" < "$stdin_file" > "$work/.stdout" 2> "$work/.stderr")
-status=$?
+. "$(dirname "$0")/case_lib.sh"
+RUN_CASE_PROGRAM "$build" "$case_dir" "$work"
 mkdir -p "$case_dir/expected"
 cp "$work/.stdout" "$case_dir/expected/stdout"
 if [ "$status" -eq 0 ]; then rm -f "$case_dir/expected/status"; else echo nonzero > "$case_dir/expected/status"; fi

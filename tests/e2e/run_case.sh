@@ -18,14 +18,8 @@ work=$3
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-[ -d "$case_dir/input" ] && cp -a "$case_dir/input/." "$work/"
-
-read -r program args < "$case_dir/program"
-stdin_file=/dev/null
-[ -f "$case_dir/stdin" ] && stdin_file="$case_dir/stdin"
-
-(cd "$work" && eval "\"$build/$program\" $args" < "$stdin_file" > "$work/.stdout" 2> "$work/.stderr")
-status=$?
+. "$(dirname "$0")/case_lib.sh"
+RUN_CASE_PROGRAM "$build" "$case_dir" "$work"
 
 fail=0
 expected_status=0

@@ -1,10 +1,14 @@
 // Free-form reading over a text in memory: the same code serves files and the console.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "freeform.h"
@@ -135,16 +139,75 @@ TEST(ParseReal, FormsAndRanges) {
 }
 
 TEST(ParseReal, SpecialWordsWhenSwitchedOn) {
-  FREE_ACCEPT_SPECIAL_WORDS(true);
   float v = 0.0f;
-  EXPECT_TRUE(PARSE_REAL("NaN", v));
+  EXPECT_TRUE(PARSE_REAL("NaN", v, true));
   EXPECT_TRUE(std::isnan(v));
-  EXPECT_TRUE(PARSE_REAL("Infinity", v));
+  EXPECT_TRUE(PARSE_REAL("Infinity", v, true));
   EXPECT_EQ(v, std::numeric_limits<float>::infinity());
-  EXPECT_TRUE(PARSE_REAL("-Infinity", v));
+  EXPECT_TRUE(PARSE_REAL("-Infinity", v, true));
   EXPECT_EQ(v, -std::numeric_limits<float>::infinity());
-  EXPECT_TRUE(PARSE_REAL("inf", v));
-  EXPECT_FALSE(PARSE_REAL("nanx", v));
-  FREE_ACCEPT_SPECIAL_WORDS(false);
+  EXPECT_TRUE(PARSE_REAL("inf", v, true));
+  EXPECT_FALSE(PARSE_REAL("nanx", v, true));
   EXPECT_FALSE(PARSE_REAL("NaN", v));
+}
+
+// The special words are a property of the source: two sources read side by side each
+// keep their own, and the console's is off.
+TEST(ReadFree, SpecialWordsBelongToTheSource) {
+  LineSource words, plain;
+  OPEN_TEXT(words, "NaN\nInfinity\n", true);
+  OPEN_TEXT(plain, "NaN\nInfinity\n");
+  float a = 0.0f, b = 0.0f;
+  const FreeVar va = FREE_REAL(a), vb = FREE_REAL(b);
+  EXPECT_EQ(READ_FREE(words, &va, 1), FREE_OK);
+  EXPECT_EQ(READ_FREE(plain, &vb, 1), FREE_CONVERSION_ERROR);
+  EXPECT_TRUE(std::isnan(a));
+  EXPECT_EQ(READ_FREE(words, &va, 1), FREE_OK);
+  EXPECT_EQ(a, std::numeric_limits<float>::infinity());
+  // Opened again over a text, a source takes the setting of that opening.
+  OPEN_TEXT(words, "NaN\n");
+  EXPECT_EQ(READ_FREE(words, &va, 1), FREE_CONVERSION_ERROR);
+}
+
+namespace {
+
+// Whether fd is an open descriptor.
+bool IS_OPEN(int fd) { return ::fcntl(fd, F_GETFD) >= 0; }
+
+}  // namespace
+
+// A source closes its file when it goes out of scope, also when an exception passes
+// it, and a moved source takes the file along.
+TEST(LineSource, ClosesItsFile) {
+  char name[] = "/tmp/freeform_test_XXXXXX";
+  const int tmp = ::mkstemp(name);
+  ASSERT_GE(tmp, 0);
+  ASSERT_EQ(::write(tmp, "1\n2\n", 4), 4);
+  ::close(tmp);
+  int fd = -1;
+  try {
+    LineSource src;
+    ASSERT_TRUE(OPEN_INPUT(src, name));
+    fd = src.fd;
+    ASSERT_TRUE(IS_OPEN(fd));
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_FALSE(IS_OPEN(fd));
+
+  LineSource moved;
+  {
+    LineSource src;
+    ASSERT_TRUE(OPEN_INPUT(src, name));
+    fd = src.fd;
+    moved = std::move(src);
+  }
+  EXPECT_TRUE(IS_OPEN(fd));
+  float v = 0.0f;
+  const FreeVar var = FREE_REAL(v);
+  EXPECT_EQ(READ_FREE(moved, &var, 1), FREE_OK);
+  EXPECT_EQ(v, 1.0f);
+  CLOSE_INPUT(moved);
+  EXPECT_FALSE(IS_OPEN(fd));
+  ::unlink(name);
 }

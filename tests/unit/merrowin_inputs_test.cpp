@@ -3,8 +3,7 @@
 
 #include <string>
 
-#include "freeform.h"
-#include "inputs.h"
+#include "grid.h"
 
 // n free-form real fields of 16 columns, as the scanner writes them.
 static std::string Fields(int n) {
@@ -14,7 +13,6 @@ static std::string Fields(int n) {
 }
 
 TEST(CountLineValues, MeasuresTheLineAsItStands) {
-  FREE_ACCEPT_SPECIAL_WORDS(true);
   struct Case {
     std::string line;
     int32_t nPerLine;
@@ -34,5 +32,4 @@ TEST(CountLineValues, MeasuresTheLineAsItStands) {
   for (const Case& c : cases) {
     EXPECT_EQ(COUNT_LINE_VALUES(c.line), c.nPerLine) << "line \"" << c.line.substr(0, 70) << "\"";
   }
-  FREE_ACCEPT_SPECIAL_WORDS(false);
 }

@@ -1,6 +1,7 @@
 // Number rendering: every field is compared character for character, blanks included.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -151,4 +152,22 @@ TEST(OutputFile, EmptiedAtOpeningWhenAsked) {
   OPEN_OUTPUT(out, f.name);
   CLOSE_OUTPUT(out);
   EXPECT_EQ(f.Contents(), "old line\r\n");
+}
+
+// A file still open when it goes out of scope (an end thrown past its writer) is
+// closed, and the lines written before stay; PAUSE_AND_STOP's flush no longer sees it.
+TEST(OutputFile, ClosesItselfWhenLeftOpen) {
+  ScratchFile f("render_test_left_open.txt");
+  int fd = -1;
+  try {
+    OutputFile out;
+    OPEN_OUTPUT(out, f.name);
+    fd = out.fd;
+    WRITE_TEXT_LINE(out, "first");
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_LT(::fcntl(fd, F_GETFD), 0);
+  EXPECT_EQ(f.Contents(), "first\r\n");
+  FLUSH_OPEN_OUTPUTS();
 }
