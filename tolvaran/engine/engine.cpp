@@ -128,7 +128,7 @@ KernelInfo KERNEL_OF(EngineKind kind) {
       return KERNEL_AVX2();
 #endif
     default:
-      return KernelInfo{1, nullptr, nullptr, nullptr};
+      return KernelInfo{1, nullptr, 0, nullptr, nullptr, nullptr};
   }
 }
 
@@ -158,7 +158,7 @@ struct Lane {
 // One worker's lanes and tables. Its lanes' times are the scan's windows (Layout and
 // EventTimes set: each normalised, so T0 = 0) or one given set (Times and T0).
 struct Worker {
-  KernelInfo Kernel{1, nullptr, nullptr, nullptr};
+  KernelInfo Kernel{1, nullptr, 0, nullptr, nullptr, nullptr};
   bool bTables = false;  // the kernel works from tables (Rows), else from the times (TimeRows)
   int nLanesUsed = 1;   // of the kernel's lanes, this worker fills at most so many
   int32_t nTimes = 0;
@@ -297,7 +297,11 @@ void EVALUATE_LANES(Worker& W, uint32_t busy, const float* A, const float* FI, f
     }
   }
   P.nPlainHeads = 0;
-  if (P.Active != 0) W.Kernel.Pass(P);
+  if (P.Active >> W.Kernel.nFewLanes == 0 && P.Active != 0) {
+    W.Kernel.PassFew(P);
+  } else if (P.Active != 0) {
+    W.Kernel.Pass(P);
+  }
   W.Counts.nRecomputed += P.nRecomputed;
   W.Counts.nPlainHeads += P.nPlainHeads;
   for (int l = 0; l < W.Kernel.nLanes; ++l) {

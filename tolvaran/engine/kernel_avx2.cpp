@@ -65,5 +65,6 @@ struct V256 {
 
 // The only external name of this unit: its kernel, 8 lanes (two registers per event).
 KernelInfo KERNEL_AVX2() {
-  return KernelInfo{8, PASS_BODY<V256, 2, PASS_EVENTS>, PREPARE_BODY<V256>, TERMS_BODY<V256>};
+  return KernelInfo{8, PASS_BODY<V256, 2, PASS_EVENTS, 8>, 4, PASS_BODY<V256, 1, PASS_EVENTS, 8>,
+                    PREPARE_BODY<V256>, TERMS_BODY<V256>};
 }

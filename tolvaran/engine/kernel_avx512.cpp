@@ -59,5 +59,6 @@ struct V512 {
 
 // The only external name of this unit: its kernel, 16 lanes (two registers per event).
 KernelInfo KERNEL_AVX512() {
-  return KernelInfo{16, PASS_BODY<V512, 2, PASS_EVENTS>, PREPARE_BODY<V512>, TERMS_BODY<V512>};
+  return KernelInfo{16, PASS_BODY<V512, 2, PASS_EVENTS, 16>, 8, PASS_BODY<V512, 1, PASS_EVENTS, 16>,
+                    PREPARE_BODY<V512>, TERMS_BODY<V512>};
 }

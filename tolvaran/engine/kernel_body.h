@@ -288,14 +288,13 @@ struct LaneVector {
   unsigned Active;
 };
 
-// The terms of E consecutive events for U vectors of lanes, then their chain steps in
-// event order. With tables (bDirect false) a row holds, for each of the W lanes, y, then
-// cos y, then sin y; without, a row holds each lane's time as a float.
-template <class V, int U, int E, bool bDirect>
+// The terms of E consecutive events for the first U vectors of lanes, then their chain
+// steps in event order. With tables (bDirect false) a row holds, for each of the W lanes,
+// y, then cos y, then sin y; without, a row holds each lane's time as a float.
+template <class V, int U, int E, int W, bool bDirect>
 inline void EVENTS(const void* row, LaneVector<V>* L, int64_t& nRecomputed) {
   using D = typename V::D;
   constexpr int N = V::N;
-  constexpr int W = N * U;
   constexpr int K = U * E;
   D x[K], c[K], t[K];
   if constexpr (bDirect) {
@@ -340,12 +339,12 @@ inline void EVENTS(const void* row, LaneVector<V>* L, int64_t& nRecomputed) {
 }
 
 // All events of a pass, E at a time; a row of the tables, or of the times, per event.
-template <class V, int U, int E, bool bDirect, class Row>
+template <class V, int U, int E, int W, bool bDirect, class Row>
 inline void ALL_EVENTS(const Row* row, int32_t nTimes, LaneVector<V>* L, int64_t& nRecomputed) {
-  constexpr int nRow = V::N * U * (bDirect ? 1 : 3);
+  constexpr int nRow = W * (bDirect ? 1 : 3);
   int32_t i = 0;
-  for (; i + E <= nTimes; i += E, row += E * nRow) EVENTS<V, U, E, bDirect>(row, L, nRecomputed);
-  for (; i < nTimes; ++i, row += nRow) EVENTS<V, U, 1, bDirect>(row, L, nRecomputed);
+  for (; i + E <= nTimes; i += E, row += E * nRow) EVENTS<V, U, E, W, bDirect>(row, L, nRecomputed);
+  for (; i < nTimes; ++i, row += nRow) EVENTS<V, U, 1, W, bDirect>(row, L, nRecomputed);
 }
 
 // The head of FUNCTI for U vectors of lanes, and the pass's cos FI and sin FI. FUNCTI
@@ -445,10 +444,11 @@ inline void HEAD(PassLanes& lanes, LaneVector<V>* L) {
   }
 }
 
-// One pass for U vectors of V::N lanes each: the heads, then the events E at a time, from
-// the tables when the lanes have them (Rows), else directly from the times (TimeRows).
-// The heads' long chain of dependent steps overlaps the first events' terms.
-template <class V, int U, int E>
+// One pass for the first U vectors of V::N lanes each, of W lanes in all: the heads, then
+// the events E at a time, from the tables when the lanes have them (Rows), else directly
+// from the times (TimeRows). The heads' long chain of dependent steps overlaps the first
+// events' terms.
+template <class V, int U, int E, int W>
 void PASS_BODY(PassLanes& lanes) {
   constexpr int N = V::N;
   LaneVector<V> L[U];
@@ -463,9 +463,9 @@ void PASS_BODY(PassLanes& lanes) {
   HEAD<V, U>(lanes, L);
   int64_t nRecomputed = 0;
   if (lanes.Rows != nullptr) {
-    ALL_EVENTS<V, U, E, false>(lanes.Rows, lanes.nTimes, L, nRecomputed);
+    ALL_EVENTS<V, U, E, W, false>(lanes.Rows, lanes.nTimes, L, nRecomputed);
   } else {
-    ALL_EVENTS<V, U, E, true>(lanes.TimeRows, lanes.nTimes, L, nRecomputed);
+    ALL_EVENTS<V, U, E, W, true>(lanes.TimeRows, lanes.nTimes, L, nRecomputed);
   }
   for (int v = 0; v < U; ++v) V::narrow_store(lanes.F + v * N, L[v].F);
   lanes.nRecomputed += nRecomputed;

@@ -35,6 +35,10 @@ struct KernelInfo {
   // FUNCTI for the active lanes, head and sum; null for the portable kind, whose lanes
   // are all plain.
   void (*Pass)(PassLanes& lanes);
+  // The same pass when no lane beyond the first nFewLanes is active, at a fraction of
+  // the cost (the end of a scan, whose last searches leave most lanes idle).
+  int nFewLanes;
+  void (*PassFew)(PassLanes& lanes);
   // Fills one lane's slots of the rows for a search of angular frequency Omega, from the
   // nTimes values Td = Times(i) - T0; Work holds 3 (nTimes + 8) doubles.
   void (*Prepare)(const double* Td, int32_t nTimes, double Omega, double* Rows, int W, int lane, double* Work);
