@@ -12,8 +12,10 @@
 //
 // --table runs one workload per window size, from 20 to 100,000 events, and prints a row
 // each: plain (one thread) and fast (the best kind on N threads) side by side, the
-// speedup, the fast scan's peak memory beyond what the process held before it (the event
-// times and the results among it), and whether the floats are the same. The plain scan of
+// speedup, the same in processor time (all threads' time, which another process on a
+// shared core does not inflate the way it does the wall time; their ratio is the speedup
+// per core), the fast scan's peak memory beyond what the process held before it (the
+// event times and the results among it), and whether the floats are the same. The plain scan of
 // a row is timed over its first windows only (at least one, and enough for 3e8
 // event-passes); its time per event-pass is the same for every window of a row, and its
 // floats are compared over those windows.
@@ -108,18 +110,21 @@ void TABLE_ROW(const Workload& w, int nThreads, int nRepeat) {
   const size_t nValues = static_cast<size_t>(SEARCH_COUNT(layout));
   std::vector<float> Fast(nValues);
   EngineCounts counts;
-  double tFast = 0.0;
+  double tFast = 0.0, tFastCpu = 0.0;
   long nBeforeKB = 0, nPeakKB = 0;
   bool bPeakReset = true;
   for (int r = 0; r < nRepeat; ++r) {
     bPeakReset = RESET_PEAK() && bPeakReset;
     nBeforeKB = STATUS_KB("VmRSS");
     EngineCounts c;
+    const double cpu0 = CPU_SECONDS();
     const auto start = std::chrono::steady_clock::now();
     SEARCH_FAST_COUNTED(layout, EventTimes.data(), Fast.data(), nullptr, ENGINE_BEST(), nThreads, &c);
     const double t = SECONDS_SINCE(start);
+    const double tCpu = CPU_SECONDS() - cpu0;
     nPeakKB = std::max(nPeakKB, PEAK_KB() - nBeforeKB);
     if (r == 0 || t < tFast) tFast = t;
+    if (r == 0 || tCpu < tFastCpu) tFastCpu = tCpu;
     counts = c;
   }
   const double eventPasses = static_cast<double>(counts.nEvaluations) * w.iTwindow;
@@ -131,17 +136,21 @@ void TABLE_ROW(const Workload& w, int nThreads, int nRepeat) {
       MAKE_SCAN_LAYOUT(WINDOW_END(layout, nPlainWindows), w.nPeriods, w.iTwindow, w.iTshift);
   const size_t nPlainValues = static_cast<size_t>(SEARCH_COUNT(plainLayout));
   std::vector<float> Plain(nPlainValues);
+  const double cpu0 = CPU_SECONDS();
   const auto start = std::chrono::steady_clock::now();
   SEARCH_REFERENCE(plainLayout, EventTimes.data(), Plain.data(), nullptr);
   const double tPlain = SECONDS_SINCE(start);
+  const double tPlainCpu = CPU_SECONDS() - cpu0;
   // The plain scan's evaluations are the fast scan's, search for search.
   const double plainPasses = eventPasses * static_cast<double>(nPlainValues) / static_cast<double>(nValues);
   const bool bSame = std::memcmp(Plain.data(), Fast.data(), nPlainValues * sizeof(float)) == 0;
 
   const double nsPlain = 1e9 * tPlain / plainPasses, nsFast = 1e9 * tFast / eventPasses;
-  std::printf("| %7d | %9d events, shift %6d, %2d periods | %6.2f ns%s | %6.3f ns | %5.1fx | %6.1f MB%s | %s |\n",
-              w.iTwindow, w.nMoments, w.iTshift, w.nPeriods, nsPlain,
-              nPlainWindows < layout.nWindows ? "*" : " ", nsFast, nsPlain / nsFast, nPeakKB / 1024.0,
+  const double cpuPlain = 1e9 * tPlainCpu / plainPasses, cpuFast = 1e9 * tFastCpu / eventPasses;
+  std::printf("| %7d | %9d events, shift %6d, %2d periods | %6.2f ns%s | %6.3f ns | **%5.1fx** | %6.2f ns | %6.3f ns | "
+              "%5.1fx | %6.1f MB%s | %s |\n",
+              w.iTwindow, w.nMoments, w.iTshift, w.nPeriods, nsPlain, nPlainWindows < layout.nWindows ? "*" : " ",
+              nsFast, nsPlain / nsFast, cpuPlain, cpuFast, cpuPlain / cpuFast, nPeakKB / 1024.0,
               bPeakReset ? "" : "+", bSame ? "same" : "DIFFERENT");
   std::fflush(stdout);
 }
@@ -151,10 +160,12 @@ int TABLE(int nThreads, int nRepeat) {
                                 {3000, 1000, 100, 40},    {30000, 10000, 5000, 30}, {1000000, 100000, 100000, 10}};
   std::printf("plain: SEARCH_REFERENCE, 1 thread; fast: %s, %d thread%s, best of %d; ns per event-pass\n",
               KIND_NAME(ENGINE_BEST()), nThreads, nThreads == 1 ? "" : "s", nRepeat);
-  std::printf("| window | workload | plain | fast | speedup | fast's peak memory | floats |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf("| window | workload | plain | fast | speedup | plain, processor | fast, processor | per core | "
+              "fast's peak memory | floats |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Workload& w : workloads) TABLE_ROW(w, nThreads, nRepeat);
   std::printf("* plain timed over the first windows only; + peak over the process's life\n");
+  std::printf("processor: processor time of all threads per event-pass; per core: their ratio\n");
   return 0;
 }
 
