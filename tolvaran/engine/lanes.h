@@ -1,6 +1,6 @@
 // The interface between the search scheduler (engine.cpp) and the vector kernels
-// (kernel_*.cpp): one pass of FUNCTI's event sum for up to LANES_MAX searches at once.
-// The kernels know nothing of the engine above them.
+// (kernel_*.cpp): one FUNCTI evaluation, head and event sum, for up to LANES_MAX
+// searches at once. The kernels know nothing of the engine above them.
 #pragma once
 
 #include <cstdint>
