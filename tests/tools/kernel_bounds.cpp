@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   const int32_t n = ((argc > 1 ? std::atoi(argv[1]) : 10000000) + 7) / 8 * 8;
   std::mt19937_64 rng(2718);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<double> y(n), FI(n), cFI(n), sFI(n), x(n), A(n), c(n), t(n);
+  std::vector<double> y(n), FI(n), cFI(n), sFI(n), x(n), A(n), c(n), t(n), sn(n);
   for (int32_t i = 0; i < n; ++i) {
     // Arguments as the scan forms them: y = a time up to 10^6 times an angular frequency
     // from 2 pi / 10^6 to 2 pi, then x = y + a phase; a share placed next to an odd
@@ -72,20 +72,24 @@ int main(int argc, char** argv) {
                 glibcCos.value, glibcCos.at, glibcLog.value);
   }
   for (EngineKind kind : {ENGINE_AVX2, ENGINE_AVX512}) {
-    if (!KERNEL_TERMS(kind, y.data(), FI.data(), cFI.data(), sFI.data(), A.data(), n, x.data(), c.data(), t.data())) {
+    if (!KERNEL_TERMS(kind, y.data(), FI.data(), cFI.data(), sFI.data(), A.data(), n, x.data(), c.data(), t.data(),
+                      sn.data())) {
       continue;
     }
-    Worst cosExact, cosGlibc, logAbs, logRel, termRatio;
+    Worst cosExact, cosGlibc, logAbs, logRel, termRatio, sinExact, sinGlibc, logRelUnit;
     double termWorst = 0.0;
     for (int32_t i = 0; i < n; ++i) {
       const long double exact = cosl(static_cast<long double>(x[i]));
       cosExact.TAKE(std::fabs(static_cast<double>(c[i] - exact)), x[i], A[i]);
       cosGlibc.TAKE(std::fabs(c[i] - std::cos(x[i])), x[i], A[i]);
+      sinExact.TAKE(std::fabs(static_cast<double>(sn[i] - sinl(static_cast<long double>(y[i])))), y[i], 0);
+      sinGlibc.TAKE(std::fabs(sn[i] - std::sin(y[i])), y[i], 0);
       const double u = std::fma(A[i], c[i], 1.0);
       const long double le = logl(static_cast<long double>(u));
       const double err = std::fabs(static_cast<double>(t[i] - le));
       logAbs.TAKE(err, u, A[i]);
       if (le != 0) logRel.TAKE(err / std::fabs(static_cast<double>(le)), u, A[i]);
+      if (le != 0 && u >= 0.984375 && u < 1.03125) logRelUnit.TAKE(err / std::fabs(static_cast<double>(le)), u, A[i]);
       const double ref = std::log(1.0 + A[i] * std::cos(x[i]));
       const double bound = TERM_BOUND(A[i]);
       const double diff = std::fabs(t[i] - ref);
@@ -96,8 +100,13 @@ int main(int argc, char** argv) {
     std::printf("  cos - exact cos      largest %.3g (bound used 4.0e-15, derived 2.7e-15) at x = %.17g\n",
                 cosExact.value, cosExact.at);
     std::printf("  cos - glibc cos      largest %.3g (bound used 4.0e-15 + 2^-51)\n", cosGlibc.value);
+    std::printf("  sin - exact sin      largest %.3g (derived 5.5e-16; the heads use 1.2e-15 with glibc's)\n",
+                sinExact.value);
+    std::printf("  sin - glibc sin      largest %.3g\n", sinGlibc.value);
     std::printf("  log - exact log      largest %.3g absolute at u = %.17g; %.3g relative\n", logAbs.value,
                 logAbs.at, logRel.value);
+    std::printf("  log - exact log      largest %.3g relative in [0.984375, 1.03125) (the heads use 3.0e-15)\n",
+                logRelUnit.value);
     std::printf("  term - FUNCTI's term largest %.3g; largest share of the lane bound %.3g (A = %.9g, x = %.17g)\n",
                 termWorst, termRatio.value, termRatio.atA, termRatio.at);
   }

@@ -516,9 +516,9 @@ int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const floa
 }
 
 bool KERNEL_TERMS(EngineKind kind, const double* y, const double* FI, const double* cFI, const double* sFI,
-                  const double* A, int32_t nValues, double* x, double* c, double* t) {
+                  const double* A, int32_t nValues, double* x, double* c, double* t, double* sn) {
   const KernelInfo kernel = KERNEL_OF(kind);
   if (kernel.Terms == nullptr) return false;
-  kernel.Terms(y, FI, cFI, sFI, A, nValues, x, c, t);
+  kernel.Terms(y, FI, cFI, sFI, A, nValues, x, c, t, sn);
   return true;
 }

@@ -43,4 +43,4 @@ double TERM_BOUND(double A);
 // for measuring their errors. Returns false, computing nothing, for a kind without a
 // vector kernel or one the processor does not run.
 bool KERNEL_TERMS(EngineKind kind, const double* y, const double* FI, const double* cFI, const double* sFI,
-                  const double* A, int32_t nValues, double* x, double* c, double* t);
+                  const double* A, int32_t nValues, double* x, double* c, double* t, double* sn);

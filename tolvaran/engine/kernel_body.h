@@ -497,12 +497,12 @@ void PREPARE_BODY(const double* Td, int32_t nTimes, double Omega, double* Rows, 
   }
 }
 
-// The kernel's cosine c of x = fl(y + FI) and term t = LOG(fma(A, c, 1)) for nValues
-// arguments (a multiple of V::N), for the measurement of their errors; cFI and sFI are
-// cos FI and sin FI.
+// The kernel's cosine c of x = fl(y + FI), term t = LOG(fma(A, c, 1)) and sine sn of y
+// (SINCOS's, as the heads and the tables take it) for nValues arguments (a multiple of
+// V::N), for the measurement of their errors; cFI and sFI are cos FI and sin FI.
 template <class V>
 void TERMS_BODY(const double* y, const double* FI, const double* cFI, const double* sFI, const double* A,
-                int32_t nValues, double* x, double* c, double* t) {
+                int32_t nValues, double* x, double* c, double* t, double* sn) {
   using D = typename V::D;
   constexpr int N = V::N;
   for (int32_t i = 0; i + N <= nValues; i += N) {
@@ -512,6 +512,7 @@ void TERMS_BODY(const double* y, const double* FI, const double* cFI, const doub
     V::store(row, yv[0]);
     V::store(row + N, cv[0]);
     V::store(row + 2 * N, sv[0]);
+    V::store(sn + i, sv[0]);
     const double* rows[1] = {row};
     D FIv[1] = {V::load(FI + i)}, cv2[1] = {V::load(cFI + i)}, sv2[1] = {V::load(sFI + i)}, xv[1], ov[1], tv[1];
     ROTATED_COS<V, 1>(rows, N, FIv, cv2, sv2, xv, ov);

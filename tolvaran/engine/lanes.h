@@ -43,10 +43,10 @@ struct KernelInfo {
   // nTimes values Td = Times(i) - T0; Work holds 3 (nTimes + 8) doubles.
   void (*Prepare)(const double* Td, int32_t nTimes, double Omega, double* Rows, int W, int lane, double* Work);
   // The kernel's cosine c of x = fl(y + FI) (from cos y and sin y of its own, and cFI,
-  // sFI) and term t = LOG(fma(A, c, 1)) for nValues arguments (a multiple of 8), for
-  // measuring their errors; x receives the argument.
+  // sFI), term t = LOG(fma(A, c, 1)) and sine sn of y for nValues arguments (a multiple
+  // of 8), for measuring their errors; x receives the argument.
   void (*Terms)(const double* y, const double* FI, const double* cFI, const double* sFI, const double* A,
-                int32_t nValues, double* x, double* c, double* t);
+                int32_t nValues, double* x, double* c, double* t, double* sn);
 };
 
 // The kernels, each in its own translation unit built for its instruction set; take one
