@@ -89,9 +89,10 @@
 // the lane bound is in TERM_BOUND.
 //
 // Measured over 10^7 arguments of the scan's ranges (tests/tools/kernel_bounds.cpp):
-// the cosine within 3.7e-16 of the exact value, the logarithm within 2.2e-15 absolute
-// (at u = 2e-6) and 1.3e-15 relative, glibc within 0.52 ulp, and the fast term never
-// further from FUNCTI's than 0.65 of the lane bound.
+// the cosine within 3.7e-16 of the exact value, the sine within 2.2e-16, the logarithm
+// within 2.2e-15 absolute (at u = 2e-6) and 1.3e-15 relative (in the cell holding 1 as
+// elsewhere), glibc within 0.52 ulp, and the fast term never further from FUNCTI's than
+// 0.65 of the lane bound.
 #pragma once
 
 #include <cmath>
