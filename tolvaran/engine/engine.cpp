@@ -278,11 +278,11 @@ void EVALUATE_LANES(Worker& W, uint32_t busy, const float* A, const float* FI, f
   P.Active = 0;
   P.nRecomputed = 0;
   uint32_t plain = 0;
-  // Omega, T0 and T stay in P from LOAD_LANE; lanes outside the pass keep defined values.
-  for (int l = 0; l < W.Kernel.nLanes; ++l) {
+  // Omega, T0 and T stay in P from LOAD_LANE; lanes outside the pass keep the defined
+  // values of their last one.
+  for (uint32_t rest = busy; rest != 0; rest &= rest - 1) {
+    const int l = __builtin_ctz(rest);
     Lane& a = W.Lanes[l];
-    P.A[l] = P.FI[l] = 0.0;
-    if (((busy >> l) & 1u) == 0) continue;
     if (W.Kernel.Pass != nullptr && LANE_FAST(A[l], FI[l], a.Reach)) {
       P.Active |= 1u << l;
       P.A[l] = A[l];
@@ -304,15 +304,15 @@ void EVALUATE_LANES(Worker& W, uint32_t busy, const float* A, const float* FI, f
   }
   W.Counts.nRecomputed += P.nRecomputed;
   W.Counts.nPlainHeads += P.nPlainHeads;
-  for (int l = 0; l < W.Kernel.nLanes; ++l) {
-    if (((busy >> l) & 1u) == 0) continue;
-    ++W.Counts.nEvaluations;
-    if ((plain >> l) & 1u) {
-      ++W.Counts.nPlainEvaluations;
-      value[l] = FUNCTI(A[l], FI[l], W.Lanes[l].Omega, n, LANE_TIMES(W, W.Lanes[l]), W.T0);
-    } else {
-      value[l] = P.F[l];
-    }
+  W.Counts.nEvaluations += __builtin_popcount(busy);
+  W.Counts.nPlainEvaluations += __builtin_popcount(plain);
+  for (uint32_t rest = busy; rest != 0; rest &= rest - 1) {
+    const int l = __builtin_ctz(rest);
+    value[l] = P.F[l];
+  }
+  for (uint32_t rest = plain; rest != 0; rest &= rest - 1) {
+    const int l = __builtin_ctz(rest);
+    value[l] = FUNCTI(A[l], FI[l], W.Lanes[l].Omega, n, LANE_TIMES(W, W.Lanes[l]), W.T0);
   }
 }
 
