@@ -182,7 +182,7 @@ void PAUSE_AND_STOP() {
   gOut += "Stop - Program terminated.";
   gOut += gbTerminal ? "\n" : "\r\n";
   FLUSH_CONSOLE();
-  std::_Exit(0);
+  std::_Exit(1);
 }
 
 void REPORT_AND_STOP(std::string_view message) {

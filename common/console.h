@@ -44,7 +44,8 @@ bool READ_INTEGER(int32_t& iValue);
 bool READ_REAL(float& rValue);
 
 // Ends an error report: "Press <Enter> to terminate...", waits for one line, writes
-// "Stop - Program terminated." and exits with status 0.
+// "Stop - Program terminated." and exits with status 1: a script that runs the programs
+// one after the other stops at the first that did not complete.
 [[noreturn]] void PAUSE_AND_STOP();
 
 // An error report of one message line, then PAUSE_AND_STOP.

@@ -6,7 +6,8 @@
 #   stdin           what is typed at the console (optional; empty when missing)
 #   input/          files copied into the scratch working directory before the run (optional)
 #   expected/stdout the console transcript, byte for byte
-#   expected/status the exit status (optional; 0 when missing)
+#   expected/status the exit status (optional; 0 when missing): 1 for the error end after
+#                   the pause, "nonzero" for an abnormal end with one line on stderr
 #   expected/files/ files the run must leave in the working directory, byte for byte (optional)
 #   check.sh        further checks, run in the working directory after the run (optional)
 #

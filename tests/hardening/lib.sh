@@ -55,10 +55,10 @@ ENDS_WITH() {
   tail -c "$(wc -c < "$DIR/.expected")" "$DIR/.stdout" | cmp -s - "$DIR/.expected"
 }
 
-# The error end after the pause: status 0, nothing on stderr, and the transcript ends with
+# The error end after the pause: status 1, nothing on stderr, and the transcript ends with
 # the pause and the stop line.
 EXPECT_PAUSE_AND_STOP() {
-  if [ "$STATUS" -ne 0 ]; then FAIL "exit status $STATUS, expected 0 after the pause"; fi
+  if [ "$STATUS" -ne 1 ]; then FAIL "exit status $STATUS, expected 1 after the pause"; fi
   if [ -s "$DIR/.stderr" ]; then
     FAIL "stderr should be empty:"
     head -20 "$DIR/.stderr"
