@@ -51,6 +51,10 @@ bool READ_REAL(float& rValue);
 // An error report of one message line, then PAUSE_AND_STOP.
 [[noreturn]] void REPORT_AND_STOP(std::string_view message);
 
+// What a run leaves out or doubts, said without touching the console text: one line on
+// stderr, the program's name and the note.
+void WRITE_NOTE(std::string_view note);
+
 // A condition the dialogue does not handle: one line on stderr that names it, and exit
 // status 2.
 [[noreturn]] void ABNORMAL_END(std::string_view condition);

@@ -1,6 +1,7 @@
 #include "freeform.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,8 @@ bool FILL_BUFFER(LineSource& src, size_t& iScan) {
     const ssize_t k = ::read(src.fd, src.Buffer.data() + src.iBufEnd, src.Buffer.size() - src.iBufEnd);
     if (k < 0) {
       if (errno == EINTR) continue;
+      // A stream left non-blocking by whoever started the program is empty for now.
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && WAIT_UNTIL_READY(src.fd, POLLIN)) continue;
       INPUT_FAILED(src, errno);
     }
     if (k == 0) {

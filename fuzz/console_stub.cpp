@@ -90,6 +90,8 @@ bool READ_REAL(float&) { ABNORMAL_END("end of standard input while an answer is 
 
 void PAUSE_AND_STOP() { throw ProgramEnd{END_BY_PAUSE, std::string()}; }
 
+void WRITE_NOTE(std::string_view) {}
+
 void REPORT_AND_STOP(std::string_view message) {
   WRITE_LINE(message);
   PAUSE_AND_STOP();

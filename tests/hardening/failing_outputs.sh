@@ -96,6 +96,14 @@ EXPECT_SAME_FILE "$REFERENCE/KTX_out.grd" "$DIR/KTX_out.grd"
 EXPECT_SAME_FILE "$REFERENCE/StretchCoeff.dat" "$DIR/StretchCoeff.dat"
 [ "$(cat "$DIR/DeltaLogLik_for_each_Window")" = "in the way" ] || FAIL "the plain file was changed"
 
+# The report keeps the whole name and the reason, however long the folder's name is.
+BEGIN_CASE "tolvaran, a curve file that fails in a folder with a long name"
+NEW_DIR "long-name/$(printf 'a%.0s' $(seq 200))/$(printf 'b%.0s' $(seq 200))/$(printf 'c%.0s' $(seq 200))"
+EVENTS
+printf 'in the way\n' > "$DIR/DeltaLogLik_for_each_Window"
+RUN tolvaran "$ANSWERS"
+EXPECT_ABNORMAL_END "^tolvaran: cannot open output file \"$DIR/DeltaLogLik_for_each_Window/0000000002.dat\": Not a directory$"
+
 # Not a failure: an output sent to /dev/null is written there, and the run goes on.
 BEGIN_CASE "tolvaran, KTX_out.grd a link to /dev/null"
 NEW_DIR grid-to-null
