@@ -182,16 +182,14 @@ std::string READ_CONSOLE_LINE() {
 }
 
 void READ_NAME(std::string& Name, int32_t& nLength) {
-  const std::string line = READ_CONSOLE_LINE();
-  std::string field = line.substr(0, 64);
-  field.resize(64, ' ');
-  const size_t first = field.find_first_not_of(' ');
+  std::string line = READ_CONSOLE_LINE();
+  const size_t first = line.find_first_not_of(' ');
   if (first == std::string::npos) {
-    Name = field;
+    Name = line;
     nLength = 0;
     return;
   }
-  Name = field.substr(first) + std::string(first, ' ');
+  Name = line.substr(first) + std::string(first, ' ');
   nLength = static_cast<int32_t>(Name.find_last_not_of(' ') + 1);
 }
 

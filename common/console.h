@@ -33,8 +33,9 @@ void CONSOLE_BEFORE_READ();
 // abnormal end.
 std::string READ_CONSOLE_LINE();
 
-// The name answer: the first 64 characters of the answer line, blank-filled, with its
-// leading blanks moved to the end. nLength is the length up to the last non-blank.
+// The name answer: the whole answer line with its leading blanks moved to the end.
+// nLength is the length up to the last non-blank. (A line too long to be held whole is
+// far too long to name a file, and no file opens by it.)
 void READ_NAME(std::string& Name, int32_t& nLength);
 
 // One free-form read of a numeric answer. Returns false when the first value is not a

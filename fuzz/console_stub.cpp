@@ -80,9 +80,8 @@ std::string READ_CONSOLE_LINE() { ABNORMAL_END("end of standard input while an a
 void READ_NAME(std::string& Name, int32_t& nLength) {
   if (gbNameTaken) ABNORMAL_END("end of standard input while an answer is awaited");
   gbNameTaken = true;
-  Name = gName.substr(0, 64);
+  Name = gName;
   nLength = static_cast<int32_t>(Name.size());
-  Name.resize(64, ' ');
 }
 
 bool READ_INTEGER(int32_t&) { ABNORMAL_END("end of standard input while an answer is awaited"); }

@@ -37,6 +37,18 @@ for kind in garbage nul not_utf8 nul_only; do
   esac
 done
 
+# A file saved as UTF-16 holds no number this program reads; the console says as much as
+# for any file without numbers, and stderr says why.
+BEGIN_CASE "tolvaran, event file: UTF-16"
+NEW_DIR events-utf16
+printf '\xff\xfe1\0\n\0002\0\n\0' > "$DIR/events.txt"
+RUN tolvaran 'events.txt\n\n'
+EXPECT_LINE "Number of time moments=           0"
+ENDS_WITH ' Press <Enter> to terminate...\r\nStop - Program terminated.\r\n' || FAIL "no pause at the end"
+[ "$STATUS" -eq 1 ] || FAIL "exit status $STATUS, expected 1"
+grep -Fxq 'tolvaran: the input file "events.txt" looks like UTF-16 text, whose numbers do not read: save it as plain text' \
+  "$DIR/.stderr" || FAIL "stderr does not say the file looks like UTF-16: $(cat "$DIR/.stderr")"
+
 # Something that is not a plain file where the event file should be: the name is asked
 # again, as for a missing file.
 for kind in directory fifo; do
