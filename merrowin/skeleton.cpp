@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console.h"
+#include "file_names.h"
 #include "records.h"
 
 float WINDOW_END_STEP(float xLo, float xHi, int32_t nX) {
@@ -39,7 +40,7 @@ void WRITE_SKELETON(int32_t nX, int32_t nY, float xLo, float xHi, float yLo, flo
   // Emptied at once: an old skeleton must not pass for this run's when no maximum
   // qualifies.
   OutputFile file;
-  OPEN_OUTPUT(file, "KTX_Skeleton.dat", true);
+  OPEN_OUTPUT(file, SKELETON_FILE_NAME, true);
   const float WindowEndStep = WINDOW_END_STEP(xLo, xHi, nX);
   const float LogPeriodStep = LOG_PERIOD_STEP(yLo, yHi, nY);
   // GridZ(i, j): window i, period node j.

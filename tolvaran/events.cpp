@@ -1,8 +1,12 @@
 #include "events.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <string>
 
 #include "console.h"
+#include "file_names.h"
 #include "freeform.h"
 #include "record_loader.h"
 
@@ -38,6 +42,30 @@ bool READ_EVENT_TIME(LineSource& src, float& Time) {
   return READ_FREE(src, &v, 1) == FREE_OK;
 }
 
+bool SAME_FILE(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the open file is one that this program writes: the grid or the stretch table of
+// this folder, or a file in its folder of curves, by any name (a link included). Read as
+// input, it would be replaced by the run's own output.
+bool IS_OWN_OUTPUT(int fd) {
+  struct stat in, out;
+  if (::fstat(fd, &in) != 0) return false;
+  for (const char* name : {GRID_FILE_NAME, STRETCH_TABLE_FILE_NAME}) {
+    if (::stat(name, &out) == 0 && SAME_FILE(in, out)) return true;
+  }
+  DIR* curves = ::opendir(CURVE_DIRECTORY_NAME);
+  if (curves == nullptr) return false;
+  bool bFound = false;
+  while (const dirent* entry = ::readdir(curves)) {
+    if (::fstatat(::dirfd(curves), entry->d_name, &out, 0) == 0 && SAME_FILE(in, out)) {
+      bFound = true;
+      break;
+    }
+  }
+  ::closedir(curves);
+  return bFound;
+}
+
 [[noreturn]] void WRONG_STRUCTURE(const char* reason) {
   WRITE_LINE("Wrong structure of the input file !");
   WRITE_LINE(reason);
@@ -52,8 +80,13 @@ void LOAD_EVENT_TIMES(int argc, char** argv, std::vector<float>& EventTimes, int
   for (;;) {
     WRITE_LINE("Input filename= ?");
     const std::string name = NAME_FOR_ANSWER(argc, argv, iNextArg);
-    if (!name.empty() && OPEN_INPUT(src, name)) break;
-    WRITE_LINE("No such file within current directory !");
+    if (name.empty() || !OPEN_INPUT(src, name)) {
+      WRITE_LINE("No such file within current directory !");
+      continue;
+    }
+    if (!IS_OWN_OUTPUT(src.fd)) break;
+    CLOSE_INPUT(src);
+    WRITE_LINE("The input file is an output file of this program !");
   }
 
   // Counting pass: the data end at the end of the file or at the first line whose

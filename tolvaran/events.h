@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-// Asks for the input file's name until a file opens (a blank answer takes the next
-// command-line argument), counts and reads the event times, and reports the count.
+// Asks for the input file's name until a file opens that is not one of this program's
+// outputs (a blank answer takes the next command-line argument), counts and reads the
+// event times, and reports the count.
 // EventTimes receives the nMoments times in file order.
 void LOAD_EVENT_TIMES(int argc, char** argv, std::vector<float>& EventTimes, int32_t& nMoments);
 

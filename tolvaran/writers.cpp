@@ -14,8 +14,6 @@
 
 namespace {
 
-const char* const CURVE_DIRECTORY = "DeltaLogLik_for_each_Window";
-
 // The current directory as an absolute path, however long it is.
 std::string CURRENT_DIRECTORY() {
   std::vector<char> buffer(256);
@@ -66,14 +64,14 @@ std::string WINDOW_CURVE_NAME(const std::string& CurrentDir, int32_t iWindowEnd)
   for (char& c : WindowNumber) {
     if (c == ' ') c = '0';
   }
-  return CurrentDir + "/" + CURVE_DIRECTORY + "/" + WindowNumber + ".dat";
+  return CurrentDir + "/" + CURVE_DIRECTORY_NAME + "/" + WindowNumber + ".dat";
 }
 
 void WRITE_WINDOW_CURVES(const ScanLayout& layout, const ScanResults& results) {
   const std::string CurrentDir = CURRENT_DIRECTORY();
   // An existing directory is written into; one that cannot be made shows up as the
   // failed opening of the first curve file.
-  (void)::mkdir(CURVE_DIRECTORY, 0777);
+  (void)::mkdir(CURVE_DIRECTORY_NAME, 0777);
   for (int64_t m = 1; m <= layout.nWindows; ++m) {
     OutputFile file;
     OPEN_OUTPUT(file, WINDOW_CURVE_NAME(CurrentDir, WINDOW_END(layout, m)));

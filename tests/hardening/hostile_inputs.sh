@@ -67,6 +67,16 @@ RUN tolvaran 'ev\xff.txt\n'
 EXPECT_LINE "Number of time moments=           2"
 EXPECT_ABNORMAL_END "end of standard input"
 
+# An input that is this program's output under another name (a hard link) is refused
+# like one named as the output: the run would replace it.
+BEGIN_CASE "tolvaran, an event file linked to the grid"
+NEW_DIR events-linked-to-grid
+seq 100 > "$DIR/KTX_out.grd"
+ln "$DIR/KTX_out.grd" "$DIR/catalogue.txt"
+RUN tolvaran 'catalogue.txt\n'
+EXPECT_LAST_LINES "Input filename= ?" "The input file is an output file of this program !" "Input filename= ?"
+EXPECT_ABNORMAL_END "end of standard input"
+
 # A NUL byte in the answer is part of the name; no file has such a name, so the name
 # must not be cut at the NUL and open another file.
 BEGIN_CASE "tolvaran, a file name answer with a NUL byte"
