@@ -85,6 +85,7 @@ void SIGNAL_END(int sig) {
   for (const EndingSignal& s : ENDING_SIGNALS) {
     if (s.iSignal == sig) what = s.What;
   }
+  DISCARD_UNFINISHED_OUTPUTS();
   // On a terminal the report starts on a line of its own.
   if (gbTerminal && gbLineFeedHeld) (void)WRITE_ALL(STDERR_FILENO, "\n", 1);
   WRITE_STDERR_LINE(what);
@@ -205,13 +206,16 @@ bool READ_REAL(float& rValue) {
 
 void PAUSE_AND_STOP() {
   // Lines already written to an output file stay in it, also when the input ends or a
-  // signal comes while the pause waits.
+  // signal comes while the pause waits; and no other run in the folder waits for the
+  // user's Enter.
   FLUSH_OPEN_OUTPUTS();
+  UNLOCK_WORKING_FOLDER();
   WRITE_LINE("Press <Enter> to terminate...");
   READ_CONSOLE_LINE();
   gOut += "Stop - Program terminated.";
   gOut += gbTerminal ? "\n" : "\r\n";
   FLUSH_CONSOLE();
+  DISCARD_UNFINISHED_OUTPUTS();
   std::_Exit(1);
 }
 
@@ -227,6 +231,8 @@ void ABNORMAL_END(std::string_view condition) {
   // Nothing here allocates: this also reports memory that cannot be obtained.
   if (gbTerminal && gbLineFeedHeld) gOut += '\n';
   gbLineFeedHeld = false;
+  // An output not complete is not left behind under its temporary name.
+  DISCARD_UNFINISHED_OUTPUTS();
   // The report goes out even when standard output cannot take the lines before it.
   (void)WRITE_ALL(STDOUT_FILENO, gOut.data(), gOut.size());
   WRITE_STDERR_LINE(condition);

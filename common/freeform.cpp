@@ -327,7 +327,9 @@ bool PARSE_REAL(std::string_view field, float& value, bool bSpecialWords) {
 }
 
 bool PARSE_DOUBLE(std::string_view field, double& value, bool bSpecialWords) {
-  return PARSE_REAL_FORM(field, value, bSpecialWords);
+  // What reads as a double is what reads as a float; only its digits are kept beyond.
+  float f = 0.0f;
+  return PARSE_REAL(field, f, bSpecialWords) && PARSE_REAL_FORM(field, value, bSpecialWords);
 }
 
 bool LOOKS_LIKE_A_REAL(std::string_view field) { return IS_REAL_FORM(field); }

@@ -18,7 +18,7 @@
 enum FreeStatus { FREE_OK = 0, FREE_END_OF_FILE = 1, FREE_CONVERSION_ERROR = 2 };
 
 // One variable of a read list: a 32-bit integer, a float, or a double for a value that
-// must be held exactly beyond a float's digits.
+// must be held exactly beyond a float's digits (it reads where a float reads).
 struct FreeVar {
   int32_t* pInteger;
   float* pReal;

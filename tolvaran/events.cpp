@@ -93,7 +93,8 @@ void LOAD_EVENT_TIMES(int argc, char** argv, std::vector<float>& EventTimes, int
   // first value is not a real number.
   nMoments = COUNT_RECORDS(src, READ_EVENT_TIME, "too many event times in the input file");
   WRITE_LINE("Number of time moments=", nMoments);
-  LOAD_COUNTED_RECORDS(src, READ_EVENT_TIME, nMoments, EventTimes, "the input file changed while it was read");
+  LOAD_COUNTED_RECORDS(src, READ_EVENT_TIME, nMoments, EventTimes, "the event times",
+                       "the input file changed while it was read");
 }
 
 void CHECK_EVENT_TIMES(const std::vector<float>& EventTimes, int32_t nMoments) {

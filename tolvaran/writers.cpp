@@ -30,9 +30,9 @@ std::string CURRENT_DIRECTORY() {
 
 }  // namespace
 
-void WRITE_GRID(const ScanLayout& layout, const ScanResults& results) {
+void WRITE_GRID(const ScanLayout& layout, const ScanResults& results, OutputGroup* group) {
   OutputFile file;
-  OPEN_OUTPUT(file, GRID_FILE_NAME);
+  OPEN_OUTPUT(file, GRID_FILE_NAME, false, group);
   WRITE_FORMATTED(file, "(A4)", {"DSAA"});
   WRITE_FREE(file, {layout.nWindows, layout.nPeriods});
   WRITE_FREE(file, {layout.iTwindow, WINDOW_END(layout, layout.nWindows)});
@@ -48,9 +48,9 @@ void WRITE_GRID(const ScanLayout& layout, const ScanResults& results) {
   CLOSE_OUTPUT(file);
 }
 
-void WRITE_STRETCH_TABLE(const ScanLayout& layout, const ScanResults& results) {
+void WRITE_STRETCH_TABLE(const ScanLayout& layout, const ScanResults& results, OutputGroup* group) {
   OutputFile file;
-  OPEN_OUTPUT(file, STRETCH_TABLE_FILE_NAME);
+  OPEN_OUTPUT(file, STRETCH_TABLE_FILE_NAME, false, group);
   for (int64_t m = 1; m <= layout.nWindows; ++m) {
     WRITE_FORMATTED(file, "(I10,3G15.6)",
                     {WINDOW_END(layout, m), results.WindowEndTime[m - 1], results.WindowLength[m - 1],

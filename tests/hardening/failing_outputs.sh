@@ -32,6 +32,13 @@ OLD_OUTPUTS() {
 EXPECT_OLD_STRETCH_TABLE() {
   [ "$(cat "$DIR/StretchCoeff.dat")" = $'an earlier stretch table\r' ] || FAIL "StretchCoeff.dat was changed"
 }
+# The grid of an earlier run, which a run that fails on the stretch table must leave, so
+# that the pair stays wholly old; and no temporary file of a failed output stays behind.
+OLD_GRID() { printf 'an earlier grid\r\n' > "$DIR/KTX_out.grd"; }
+EXPECT_OLD_PAIR() {
+  [ "$(cat "$DIR/KTX_out.grd")" = $'an earlier grid\r' ] || FAIL "KTX_out.grd was replaced without its stretch table"
+  [ -z "$(find "$DIR" -name '.*.??????')" ] || FAIL "temporary files stayed: $(find "$DIR" -name '.*.??????')"
+}
 EXPECT_OLD_CURVES() {
   [ "$(ls "$DIR/DeltaLogLik_for_each_Window")" = 0000000002.dat ] &&
     [ "$(cat "$DIR/DeltaLogLik_for_each_Window/0000000002.dat")" = $'an earlier curve\r' ] ||
@@ -144,17 +151,20 @@ EXPECT_SAME_FILE "$REFERENCE/StretchCoeff.dat" "$DIR/StretchCoeff.dat"
 
 # ---- A full disk --------------------------------------------------------------------
 
-# A file size limit of 2 KiB stops the stretch table after its 2048th byte; the console
-# goes through a pipe, out of the limit's reach.
+# A file size limit of 2 KiB stops the stretch table after its 2048th byte, when the grid
+# is complete: a run stopped between the two. The console goes through a pipe, out of the
+# limit's reach.
 BEGIN_CASE "tolvaran, a full disk: a file size limit"
 NEW_DIR size-limit
 EVENTS
 OLD_OUTPUTS
+OLD_GRID
 (cd "$DIR" && printf '%b' "$ANSWERS" | (ulimit -f 2 && exec "$BUILD/tolvaran") 2> .stderr | cat > .stdout
  exit "${PIPESTATUS[1]}")
 STATUS=$?
 EXPECT_ABNORMAL_END '^tolvaran: cannot write output file "StretchCoeff.dat": File too large$'
-EXPECT_SAME_FILE "$REFERENCE/KTX_out.grd" "$DIR/KTX_out.grd"
+EXPECT_OLD_STRETCH_TABLE
+EXPECT_OLD_PAIR
 EXPECT_OLD_CURVES
 
 # A device that is always full takes the place of the stretch table.
@@ -163,11 +173,12 @@ if [ -c /dev/full ]; then
   NEW_DIR no-space
   EVENTS
   OLD_OUTPUTS
+  OLD_GRID
   rm "$DIR/StretchCoeff.dat"
   ln -s /dev/full "$DIR/StretchCoeff.dat"
   RUN tolvaran "$ANSWERS"
   EXPECT_ABNORMAL_END '^tolvaran: cannot write output file "StretchCoeff.dat": No space left on device$'
-  EXPECT_SAME_FILE "$REFERENCE/KTX_out.grd" "$DIR/KTX_out.grd"
+  EXPECT_OLD_PAIR
   EXPECT_OLD_CURVES
 else
   echo "SKIPPED: no /dev/full"

@@ -162,7 +162,10 @@ NEW_DIR grid-negative-rows
 STRETCH > "$DIR/StretchCoeff.dat"
 GRID | sed '2s/.*/3 -5/' > "$DIR/KTX_out.grd"
 RUN merrowin '0\n'
-[ "$STATUS" -eq 0 ] && [ ! -s "$DIR/.stderr" ] || FAIL "status $STATUS: $(cat "$DIR/.stderr")"
+# The three rows in the file are more than the header's none: stderr says so.
+[ "$STATUS" -eq 0 ] || FAIL "status $STATUS: $(cat "$DIR/.stderr")"
+[ "$(cat "$DIR/.stderr")" = 'merrowin: the grid "KTX_out.grd" holds 3 more non-blank lines than its second line promises; they are not read' ] ||
+  FAIL "stderr: $(cat "$DIR/.stderr")"
 [ -f "$DIR/KTX_Skeleton.dat" ] && [ ! -s "$DIR/KTX_Skeleton.dat" ] || FAIL "KTX_Skeleton.dat should be empty"
 
 # No windows (a stretch table of a heading alone) and a grid of no columns that counts
