@@ -268,6 +268,7 @@ LineSource& LineSource::operator=(LineSource&& other) noexcept {
   nBlankRun = other.nBlankRun;
   LongLine = std::move(other.LongLine);
   bUtf16Noted = other.bUtf16Noted;
+  iLastStatus = other.iLastStatus;
   bSpecialWords = other.bSpecialWords;
   return *this;
 }
@@ -417,7 +418,9 @@ bool NEXT_LINE(LineSource& src, std::string_view& line) {
   return bFound;
 }
 
-FreeStatus READ_FREE(LineSource& src, const FreeVar* vars, int nVars) {
+namespace {
+
+FreeStatus READ_FREE_LIST(LineSource& src, const FreeVar* vars, int nVars) {
   std::string_view line;
   if (nVars <= 0) return NEXT_LINE(src, line) ? FREE_OK : FREE_END_OF_FILE;
   int k = 0;
@@ -453,4 +456,11 @@ FreeStatus READ_FREE(LineSource& src, const FreeVar* vars, int nVars) {
     // The values still wanted may stand in the part of the line that was read past.
     if (src.bLineCut) return FREE_CONVERSION_ERROR;
   }
+}
+
+}  // namespace
+
+FreeStatus READ_FREE(LineSource& src, const FreeVar* vars, int nVars) {
+  src.iLastStatus = READ_FREE_LIST(src, vars, nVars);
+  return src.iLastStatus;
 }

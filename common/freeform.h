@@ -60,6 +60,7 @@ struct LineSource {
   size_t nBlankRun = 0;       // blanks in a row at the end of LongLine's bytes so far
   std::string LongLine;       // the held part of a long line
   bool bUtf16Noted = false;   // the file was noted as looking like UTF-16
+  FreeStatus iLastStatus = FREE_OK;  // the outcome of the last READ_FREE
   // Whether the words NaN and Infinity (any case, Inf too, with an optional sign) read
   // as reals: set for the files a program reads that its own kind wrote.
   bool bSpecialWords = false;

@@ -24,6 +24,7 @@ void RUN_TOLVARAN(int argc, char** argv, const SearchEngine& engine) {
   ASK_SCAN_PARAMETERS(nMoments, nPeriods, iTwindow, iTshift);
 
   const ScanLayout layout = MAKE_SCAN_LAYOUT(nMoments, nPeriods, iTwindow, iTshift);
+  NOTE_EVENTS_AFTER_THE_LAST_WINDOW(layout, EventTimes);
   CHECK_WINDOW_LENGTHS(layout, EventTimes);
 
   ScanResults results;

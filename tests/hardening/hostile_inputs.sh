@@ -25,6 +25,9 @@ for kind in garbage nul not_utf8 nul_only; do
   NEW_DIR "events-$kind"
   "EVENTS_$kind" > "$DIR/events.txt"
   RUN tolvaran 'events.txt\n\n'
+  # Where the data end is a note of its own on stderr; the checks below take the rest.
+  grep -q '^tolvaran: the event times end at line ' "$DIR/.stderr" || FAIL "no note where the event times end"
+  sed -i '/^tolvaran: the event times end at line /d' "$DIR/.stderr"
   case $kind in
     garbage|nul_only)
       EXPECT_LINE "Number of time moments=           0"
@@ -48,6 +51,43 @@ ENDS_WITH ' Press <Enter> to terminate...\r\nStop - Program terminated.\r\n' || 
 [ "$STATUS" -eq 1 ] || FAIL "exit status $STATUS, expected 1"
 grep -Fxq 'tolvaran: the input file "events.txt" looks like UTF-16 text, whose numbers do not read: save it as plain text' \
   "$DIR/.stderr" || FAIL "stderr does not say the file looks like UTF-16: $(cat "$DIR/.stderr")"
+
+# Where the event data end before the file does, stderr says where, why and what is left
+# unread; stdout stays as it was. A UTF-8 byte-order mark is no such end.
+# EVENT_END_CASE NAME CONTENT COUNT NOTE (an empty NOTE: no line on stderr)
+EVENT_END_CASE() {
+  BEGIN_CASE "tolvaran, event file: $1"
+  NEW_DIR "events-end-$1"
+  printf "$2" > "$DIR/events.txt"
+  RUN tolvaran 'events.txt\n\n'
+  EXPECT_LINE "Number of time moments=$(printf '%12d' "$3")"
+  local stderr
+  stderr=$(grep -v 'end of standard input' "$DIR/.stderr")
+  [ "$stderr" = "$4" ] || FAIL "stderr: $stderr"
+}
+EVENT_END_CASE comment '1\n2\n# a comment\n3\n\n4\n' 2 \
+  'tolvaran: the event times end at line 3 of "events.txt": "# a comment" is a word, not a number; 2 non-blank lines after it are not read'
+EVENT_END_CASE heading 'time\n1\n2\n' 0 \
+  'tolvaran: the event times end at line 1 of "events.txt": "time" is a heading, not a number; 2 non-blank lines after it are not read'
+EVENT_END_CASE iso-dates '2024-01-05 10:00\n2024-01-06 11:00\n' 0 \
+  'tolvaran: the event times end at line 1 of "events.txt": "2024-01-05 10:00" is a heading, not a number; 1 non-blank line after it is not read'
+EVENT_END_CASE beyond-float '1\n1e39\n3\n' 1 \
+  'tolvaran: the event times end at line 2 of "events.txt": "1e39" is a number beyond the range of a float; 1 non-blank line after it is not read'
+EVENT_END_CASE below-float '1\n2\n1e-50\n' 2 \
+  'tolvaran: the event times end at line 3 of "events.txt": "1e-50" is a number beyond the range of a float; 0 non-blank lines after it are not read'
+EVENT_END_CASE long-line "1\n$(printf 'x%.0s' $(seq 60))\n" 1 \
+  "tolvaran: the event times end at line 2 of \"events.txt\": \"$(printf 'x%.0s' $(seq 40))...\" is a word, not a number; 0 non-blank lines after it are not read"
+EVENT_END_CASE byte-order-mark '\xef\xbb\xbf1\n2\n' 2 ''
+EVENT_END_CASE lone-cr '1\r2\r3\r' 3 ''
+
+# Events after the last window take part in none: stderr names them.
+BEGIN_CASE "tolvaran, events after the last window"
+NEW_DIR events-after-last-window
+seq 12 > "$DIR/events.txt"
+RUN tolvaran 'events.txt\n2\n5\n5\n'
+[ "$STATUS" -eq 0 ] || FAIL "status $STATUS"
+[ "$(cat "$DIR/.stderr")" = 'tolvaran: events 11 to 12 (times 11 to 12) come after the last window, which ends at event 10, and take part in no window' ] ||
+  FAIL "stderr: $(cat "$DIR/.stderr")"
 
 # Something that is not a plain file where the event file should be: the name is asked
 # again, as for a missing file.
