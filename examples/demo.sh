@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole main job on the bundled sample, in one command:
-#   installs what is missing (as root, with apt-get), builds tolvaran and merrowin,
-#   runs them with their answers in a scratch folder, and draws the picture.
+#   installs what is missing (as root, with apt-get), builds tolvaran, merrowin and
+#   ktx-report, runs them in a scratch folder (the first two with their answers), and
+#   draws the two pictures: over window end and period, and in real units.
 #
 # Usage: examples/demo.sh [OPTIONS]
 #   --output DIR            scratch folder (default: demo-output/ at the top of the tree)
@@ -13,6 +14,7 @@
 #                           (default: examples/tolvaran_answers.txt)
 #   --merrowin-answers FILE answer to merrowin's question, the threshold
 #                           (default: examples/merrowin_answers.txt)
+#   --simulations N         simulated windows of ktx-report's null (default: its own, 1999)
 #   --build-dir DIR         build folder (default: build/ at the top of the tree)
 #   --no-build              use the programs already built in the build folder
 #   --no-install            install nothing; stop if gnuplot is missing
@@ -27,6 +29,7 @@ MerrowinAnswers=$Examples/merrowin_answers.txt
 Build=$Root/build
 bBuild=1
 bInstall=1
+Simulations=
 
 usage() { sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//'; }
 fail() { echo "demo: $*" >&2; exit 1; }
@@ -37,6 +40,7 @@ while [ $# -gt 0 ]; do
     --events) Events=${2:?--events needs a file}; shift 2 ;;
     --tolvaran-answers) TolvaranAnswers=${2:?--tolvaran-answers needs a file}; shift 2 ;;
     --merrowin-answers) MerrowinAnswers=${2:?--merrowin-answers needs a file}; shift 2 ;;
+    --simulations) Simulations=${2:?--simulations needs a number}; shift 2 ;;
     --build-dir) Build=${2:?--build-dir needs a folder}; shift 2 ;;
     --no-build) bBuild=0; shift ;;
     --no-install) bInstall=0; shift ;;
@@ -69,17 +73,17 @@ mkdir -p "$Out"
 Out=$(cd "$Out" && pwd)
 
 # --- 2. Build ------------------------------------------------------------------------------
-# Only the two programs: the demo needs nothing else, and a first build stays short.
+# Only the three programs: the demo needs nothing else, and a first build stays short.
 if [ "$bBuild" = 1 ]; then
-  echo "demo: building tolvaran and merrowin in $Build (log: $Out/build.log)"
-  if ! { cmake -S "$Root" -B "$Build" && cmake --build "$Build" -j2 --target tolvaran merrowin; } \
+  echo "demo: building tolvaran, merrowin and ktx-report in $Build (log: $Out/build.log)"
+  if ! { cmake -S "$Root" -B "$Build" && cmake --build "$Build" -j2 --target tolvaran merrowin ktx-report; } \
        >"$Out/build.log" 2>&1; then
     tail -n 30 "$Out/build.log" >&2
     fail "the build failed; see $Out/build.log"
   fi
 fi
 Build=$(cd "$Build" && pwd)
-for p in tolvaran merrowin; do
+for p in tolvaran merrowin ktx-report; do
   [ -x "$Build/$p" ] || fail "$Build/$p is missing (build first, or drop --no-build)"
 done
 
@@ -87,7 +91,8 @@ done
 # Clear what an earlier run left: an output that a program did not rewrite this time
 # must not pass for a new one.
 cd "$Out"
-rm -f KTX_out.grd StretchCoeff.dat KTX_Skeleton.dat skeleton.png tolvaran.log merrowin.log
+rm -f KTX_out.grd StretchCoeff.dat KTX_Skeleton.dat KTX_Report.csv KTX_Levels.csv skeleton.png skeleton_real.png \
+  tolvaran.log merrowin.log ktx-report.txt ktx-report.log
 rm -rf DeltaLogLik_for_each_Window
 copy_in() { [ "$1" -ef "$2" ] || cp "$1" "$2"; }
 copy_in "$Events" "$(basename "$Events")"
@@ -116,8 +121,18 @@ run_program tolvaran tolvaran_answers.txt KTX_out.grd StretchCoeff.dat DeltaLogL
 echo "demo: running merrowin (threshold: $(head -n 1 merrowin_answers.txt | tr -d '\r'))"
 run_program merrowin merrowin_answers.txt KTX_Skeleton.dat
 
-# --- 4. The picture --------------------------------------------------------------------------
-"$Examples/plot_skeleton.sh" . skeleton.png >/dev/null || fail "the plot failed"
+# ktx-report takes options, not answers, and ends with a non-zero status on a fault.
+Threshold=$(head -n 1 merrowin_answers.txt | tr -d '\r ')
+ReportArgs=()
+[ -n "$Simulations" ] && ReportArgs+=(--simulations "$Simulations")
+echo "demo: running ktx-report ${ReportArgs[*]}"
+Began=$SECONDS
+"$Build/ktx-report" "${ReportArgs[@]}" >ktx-report.txt 2>ktx-report.log ||
+  { cat ktx-report.log >&2; fail "ktx-report failed"; }
+echo "demo: ktx-report done in $((SECONDS - Began)) s"
+
+# --- 4. The pictures -------------------------------------------------------------------------
+"$Examples/plot_skeleton.sh" --threshold "$Threshold" . skeleton.png >/dev/null || fail "the plot failed"
 
 nCurves=$(find DeltaLogLik_for_each_Window -name '*.dat' | wc -l)
 nMaxima=$(grep -c . KTX_Skeleton.dat || true)
@@ -128,6 +143,12 @@ Demo finished in $((SECONDS - Start)) s. Outputs in $Out:
   StretchCoeff.dat              window ends, real times and stretch coefficients (tolvaran)
   DeltaLogLik_for_each_Window/  one curve per window, periods in real time ($nCurves files, tolvaran)
   KTX_Skeleton.dat              local maxima over period with their real periods ($nMaxima lines, merrowin)
+  KTX_Report.csv                every cell with its real period, p_cell and fap_window (ktx-report)
+  KTX_Levels.csv                the cell and window levels of each alpha (ktx-report)
+  ktx-report.txt                ktx-report's summary: levels, merrowin thresholds, skeleton lines that pass
   tolvaran.log, merrowin.log    the programs' console output
 Picture: $Out/skeleton.png
+Picture in real units: $Out/skeleton_real.png
 EOF
+echo
+cat ktx-report.txt

@@ -4,22 +4,43 @@
 # dimensionless period (y), read from KTX_out.grd, with the local maxima listed in
 # KTX_Skeleton.dat drawn on top.
 #
-# Usage: plot_skeleton.sh [DIR] [OUT.png]
+# When DIR also holds the tables of ktx-report (KTX_Report.csv, KTX_Levels.csv), a second
+# picture shows the same cells in real units: x the time of the window's end, y the
+# period in the time unit of the event file (log scale), the skeleton's maxima as dots,
+# and the cells that reach the window level of the chosen alpha ringed.
+#
+# Usage: plot_skeleton.sh [--alpha A] [--threshold T] [DIR] [OUT.png]
 #   DIR     folder holding KTX_out.grd and KTX_Skeleton.dat (default: the current one)
-#   OUT.png picture to write (default: DIR/skeleton.png), 1200 x 800 pixels
+#   OUT.png picture to write (default: DIR/skeleton.png), 1200 x 800 pixels; the
+#           real-units picture goes beside it, named with "_real" before ".png"
+#   --alpha A      the alpha whose window level is marked (default 0.01; one of the
+#                  alphas of KTX_Levels.csv)
+#   --threshold T  the threshold given to merrowin, for the title (default: not shown)
 #
 # Needs bash, awk and gnuplot with its pngcairo terminal (Debian: gnuplot-nox).
 set -euo pipefail
 
 usage() {
-  echo "Usage: $(basename "$0") [DIR] [OUT.png]" >&2
+  echo "Usage: $(basename "$0") [--alpha A] [--threshold T] [DIR] [OUT.png]" >&2
   echo "  reads DIR/KTX_out.grd and DIR/KTX_Skeleton.dat (DIR defaults to .)," >&2
-  echo "  writes OUT.png (default DIR/skeleton.png), 1200 x 800 pixels" >&2
+  echo "  writes OUT.png (default DIR/skeleton.png), 1200 x 800 pixels;" >&2
+  echo "  with DIR/KTX_Report.csv and DIR/KTX_Levels.csv (ktx-report) also OUT_real.png," >&2
+  echo "  in real units, marking the cells that reach the window level of alpha A (default 0.01);" >&2
+  echo "  T, merrowin's threshold, goes into its title" >&2
 }
 
-case "${1:-}" in
-  -h | --help) usage; exit 0 ;;
-esac
+Alpha=0.01
+Threshold=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -h | --help) usage; exit 0 ;;
+    --alpha) Alpha=${2:?--alpha needs a value}; shift 2 ;;
+    --threshold) Threshold=${2:?--threshold needs a value}; shift 2 ;;
+    --) shift; break ;;
+    -*) usage; exit 2 ;;
+    *) break ;;
+  esac
+done
 if [ $# -gt 2 ]; then usage; exit 2; fi
 
 Dir=${1:-.}
@@ -193,3 +214,114 @@ if [ ! -s "$Work/picture.png" ]; then
 fi
 mv -f "$Work/picture.png" "$OutPng"
 echo "plot_skeleton: wrote $OutPng ($WidthPx x $HeightPx; $nX windows x $nY periods, $nPoints skeleton maxima)"
+
+# --- The picture in real units, from ktx-report's tables ----------------------------------
+ReportFile=$Dir/KTX_Report.csv
+LevelsFile=$Dir/KTX_Levels.csv
+if [ ! -r "$ReportFile" ] || [ ! -r "$LevelsFile" ]; then
+  echo "plot_skeleton: no $ReportFile and $LevelsFile (run ktx-report first); no picture in real units" >&2
+  exit 0
+fi
+RealPng=${OutPng%.png}_real.png
+
+# The window level of the chosen alpha (the largest over windows when the levels are per
+# window), for the title. A level the simulations could not resolve starts with ">".
+Level=$(awk -F, -v A="$Alpha" '
+  { sub(/\r$/, "") }
+  NR == 1 { for (k = 1; k <= NF; k++) Col[$k] = k; next }
+  ($(Col["alpha"]) + 0) == (A + 0) { v = $(Col["window_level"]); n++
+                                     if (n == 1 || (v ~ /^>/) || (v + 0 > best + 0)) best = v }
+  END { if (n) print best }' "$LevelsFile")
+if [ -z "$Level" ]; then
+  echo "plot_skeleton: alpha $Alpha is not in $LevelsFile (run ktx-report with --alpha $Alpha)" >&2
+  exit 1
+fi
+
+# Cells as boxes around (end time, period): across, half way to the neighbouring window
+# ends; up and down, half a period step on the log scale. Marked cells: fap_window <= A.
+awk -F, -v A="$Alpha" -v CellsOut="$Work/real_cells.dat" -v SkelOut="$Work/real_skeleton.dat" \
+    -v MarkOut="$Work/real_marked.dat" -v InfoOut="$Work/real_info.txt" '
+  { sub(/\r$/, "") }
+  NR == 1 { for (k = 1; k <= NF; k++) Col[$k] = k
+            if (!("window_end_time" in Col) || !("period" in Col) || !("fap_window" in Col)) {
+              print "plot_skeleton: KTX_Report.csv lacks the columns of ktx-report" > "/dev/stderr"; bad = 1; exit 1 }
+            next }
+  {
+    e = $(Col["window_end_event"]); t = $(Col["window_end_time"]) + 0
+    if (!(e in Seen)) { Seen[e] = 1; nW++; Ends[nW] = t }
+    n++; W[n] = nW; T[n] = t; P[n] = $(Col["period"]) + 0; Z[n] = $(Col["delta_loglik"])
+    L[n] = $(Col["log10_period"]) + 0; F[n] = $(Col["fap_window"]); S[n] = $(Col["skeleton"])
+    if (W[n] == 1) nRows++
+  }
+  END {
+    if (bad) exit 1
+    dl = nRows > 1 ? (L[nRows] - L[1]) / (nRows - 1) : 0.1
+    f = 10 ^ (dl / 2)
+    for (i = 1; i <= n; i++) {
+      w = W[i]
+      lo = w > 1 ? (Ends[w] + Ends[w - 1]) / 2 : (nW > 1 ? Ends[1] - (Ends[2] - Ends[1]) / 2 : Ends[1] - 1)
+      hi = w < nW ? (Ends[w] + Ends[w + 1]) / 2 : (nW > 1 ? Ends[nW] + (Ends[nW] - Ends[nW - 1]) / 2 : Ends[1] + 1)
+      if (P[i] <= 0) continue
+      z = Z[i]; if (z !~ /^-?[0-9.]/) z = "NaN"
+      printf "%.10g %.10g %.10g %.10g %.10g %.10g %s\n", T[i], P[i], lo, hi, P[i] / f, P[i] * f, z > CellsOut
+      if (z != "NaN") { if (nz == 0 || z + 0 < zMin) zMin = z + 0; if (nz == 0 || z + 0 > zMax) zMax = z + 0; nz++ }
+      if (S[i] == 1) { printf "%.10g %.10g\n", T[i], P[i] > SkelOut; nS++ }
+      q = F[i]; sub(/^</, "", q)
+      if (q != "" && q + 0 <= A + 0) { printf "%.10g %.10g\n", T[i], P[i] > MarkOut; nM++ }
+      if (nP == 0 || P[i] / f < pLo) pLo = P[i] / f
+      if (nP == 0 || P[i] * f > pHi) pHi = P[i] * f
+      if (nP == 0 || lo < xLo) xLo = lo
+      if (nP == 0 || hi > xHi) xHi = hi
+      nP++
+    }
+    if (nz == 0) { zMin = 0; zMax = 1 }
+    if (zMax == zMin) { zMin -= 0.5; zMax += 0.5 }
+    printf "%d %d %d %d %d %.10g %.10g %.10g %.10g %.8g %.8g\n", nW, nRows, nP, nS + 0, nM + 0, xLo, xHi, pLo, pHi, zMin, zMax > InfoOut
+  }' "$ReportFile" || exit 1
+touch "$Work/real_skeleton.dat" "$Work/real_marked.dat"
+read -r rW rRows rCells rSkel rMarked rx0 rx1 rp0 rp1 rz0 rz1 <"$Work/real_info.txt"
+if [ "$rCells" -eq 0 ]; then
+  echo "plot_skeleton: $ReportFile holds no cell with a positive period; no picture in real units" >&2
+  exit 1
+fi
+# The run's shift in events, from the first two window ends.
+Shift=$(awk -F, 'NR > 1 { sub(/\r$/, ""); if (!(($1) in S)) { S[$1] = 1; E[++n] = $1 } } END { s = "-"; if (n >= 2) s = E[2] - E[1]; print s }' "$ReportFile")
+Window=$(awk -F, 'NR == 2 { print $1 }' "$ReportFile")
+{
+  echo "set terminal pngcairo size $WidthPx,$HeightPx font 'sans,13' noenhanced"
+  echo "set output '$Work/real.png'"
+  Line1="DeltaLogLik in real units: windows of $Window events, shift $Shift, $rRows periods"
+  Line2="cells ringed: fap_window <= $Alpha (window level $(awk -v v="$Level" 'BEGIN { if (v ~ /^>/) print v; else printf "%.4g", v }'))"
+  [ -n "$Threshold" ] && Line2="$Line2; skeleton: merrowin threshold $Threshold"
+  printf 'set title "%s\\n%s"\n' "${Line1//[\'\"\\]/_}" "${Line2//[\'\"\\]/_}"
+  echo "set xlabel 'Time of the window end (unit of the event file)'"
+  echo "set ylabel 'Period (unit of the event file)'"
+  echo "set cblabel 'DeltaLogLik' offset 1.5,0"
+  echo "set rmargin 14"
+  echo "set logscale y"
+  echo "set xrange [$rx0:$rx1]"
+  echo "set yrange [$rp0:$rp1]"
+  echo "set cbrange [$rz0:$rz1]"
+  echo "set tics out nomirror"
+  echo "set palette defined (0 '#440154', 1 '#482878', 2 '#3e4989', 3 '#31688e', 4 '#26828e', \
+5 '#1f9e89', 6 '#35b779', 7 '#6ece58', 8 '#b5de2b', 9 '#fde725')"
+  echo "set format cb '%g'"
+  echo "set style fill solid 1.0 noborder"
+  echo "set key top left opaque box reverse Left samplen 1 height 0.6"
+  Plot="plot '$Work/real_cells.dat' using 1:2:3:4:5:6:7 with boxxyerror fc palette notitle"
+  if [ "$rMarked" -gt 0 ]; then
+    Plot="$Plot, '$Work/real_marked.dat' using 1:2 with points pt 6 ps 2.2 lw 2 lc rgb '#ff3030' title 'fap_window <= $Alpha ($rMarked cells)'"
+  fi
+  if [ "$rSkel" -gt 0 ]; then
+    Plot="$Plot, '$Work/real_skeleton.dat' using 1:2 with points pt 7 ps 1.5 lc rgb 'black' title 'skeleton maxima ($rSkel)'"
+    Plot="$Plot, '' using 1:2 with points pt 7 ps 0.9 lc rgb 'white' notitle"
+  fi
+  echo "$Plot"
+} >"$Work/real.gp"
+if ! gnuplot "$Work/real.gp" 2>"$Work/real.err" || [ ! -s "$Work/real.png" ]; then
+  cat "$Work/real.err" >&2
+  echo "plot_skeleton: gnuplot failed on the picture in real units" >&2
+  exit 1
+fi
+mv -f "$Work/real.png" "$RealPng"
+echo "plot_skeleton: wrote $RealPng ($WidthPx x $HeightPx; $rW windows x $rRows periods in real units, $rMarked cells at alpha $Alpha, $rSkel skeleton maxima)"

@@ -19,7 +19,7 @@ rm -rf "$Work" && mkdir -p "$Work/in" && cd "$Work" || exit 1
 "$Bin/gen_events" --events 400 --period 8,20 --depth 0.9 --seed 3 --output in/small_events.txt
 printf 'small_events.txt\n12\n60\n20\n' >in/tolvaran_answers.txt
 printf '4\n' >in/merrowin_answers.txt
-Demo=("$Source/examples/demo.sh" --no-build --no-install --build-dir "$Bin")
+Demo=("$Source/examples/demo.sh" --no-build --no-install --build-dir "$Bin" --simulations 99)
 
 "${Demo[@]}" --output run --events in/small_events.txt \
   --tolvaran-answers in/tolvaran_answers.txt --merrowin-answers in/merrowin_answers.txt >demo.log 2>&1
@@ -33,6 +33,8 @@ check "the stretch table has 18 lines" test "$(grep -c . run/StretchCoeff.dat)" 
 check "18 curve files" test "$(find run/DeltaLogLik_for_each_Window -name '*.dat' | wc -l)" = 18
 check "the skeleton has maxima" test -s run/KTX_Skeleton.dat
 check "the picture is a 1200 x 800 PNG" test "$(png_size run/skeleton.png)" = "1200 800"
+check "the picture in real units is a 1200 x 800 PNG" test "$(png_size run/skeleton_real.png)" = "1200 800"
+check "ktx-report's tables" test -s run/KTX_Report.csv -a -s run/KTX_Levels.csv
 
 # The answers name a file that is not there: tolvaran asks again until its input ends.
 printf 'no_such_file.txt\n12\n60\n20\n' >in/bad_answers.txt

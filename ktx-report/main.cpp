@@ -1,0 +1,144 @@
+// ktx-report: how significant is each cell of a tolvaran run? Reads the run's files,
+// simulates the null through the very scan tolvaran uses, and writes every cell's
+// p_cell and fap_window, the levels of each alpha and a short summary. main owns every
+// array and runs the stages in sequence.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "faults.h"
+#include "file_names.h"
+#include "freeform.h"
+#include "null_scan.h"
+#include "options.h"
+#include "real_periods.h"
+#include "render.h"
+#include "report_fields.h"
+#include "report_tables.h"
+#include "run_files.h"
+#include "run_layout.h"
+#include "scan.h"
+#include "significance.h"
+#include "simulate.h"
+#include "skeleton_cells.h"
+#include "statistics.h"
+#include "summary.h"
+
+namespace {
+
+void WRITE_STDOUT_TEXT(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    ABNORMAL_END("cannot write to standard output");
+  }
+}
+
+// The event file must be the catalogue the grid was scanned from: every window's end
+// time and length agree with the stretch table's to its six digits.
+void CHECK_EVENTS_MATCH_RUN(const std::string& Path, const std::vector<float>& EventTimes, const RunLayout& run,
+                            const StretchTable& table) {
+  const int32_t nLastEnd = WINDOW_END(run.Scan, run.Scan.nWindows);
+  if (static_cast<int64_t>(EventTimes.size()) < nLastEnd) {
+    REPORT_FAULT("the event file \"" + Path + "\" holds " + std::to_string(EventTimes.size()) +
+                 " times, fewer than the run's last window end " + std::to_string(nLastEnd));
+  }
+  for (int32_t m = 1; m <= run.Scan.nWindows; ++m) {
+    const float EndTime = EventTimes[static_cast<size_t>(WINDOW_END(run.Scan, m) - 1)];
+    const float Length = WINDOW_LENGTH(run.Scan, EventTimes.data(), m);
+    if (FORMAT_REAL_G(EndTime, 15, 6) != FORMAT_REAL_G(table.WindowEndTime[m - 1], 15, 6) ||
+        FORMAT_REAL_G(Length, 15, 6) != FORMAT_REAL_G(table.WindowLength[m - 1], 15, 6)) {
+      REPORT_FAULT("the event file \"" + Path + "\" is not the catalogue of this run: the window ending at event " +
+                   std::to_string(WINDOW_END(run.Scan, m)) + " differs from the stretch table");
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CONSOLE_START("ktx-report");
+  ReportOptions options;
+  std::string reason;
+  if (!PARSE_OPTIONS(argc, argv, options, reason)) {
+    std::fprintf(stderr, "ktx-report: %s\n", reason.c_str());
+    return 2;
+  }
+  if (options.bHelp) {
+    WRITE_STDOUT_TEXT(USAGE_TEXT());
+    return 0;
+  }
+  const std::string Dir = options.Dir;
+
+  GridFile grid;
+  LOAD_GRID_FILE(Dir + "/" + GRID_FILE_NAME, grid);
+  StretchTable table;
+  LOAD_STRETCH_FILE(Dir + "/" + STRETCH_TABLE_FILE_NAME, table);
+  RunLayout run;
+  MAKE_RUN_LAYOUT(grid, table, run);
+  std::vector<float> RealPeriod;
+  FIND_REAL_PERIODS(Dir + "/DeltaLogLik_for_each_Window", run, table, RealPeriod);
+
+  std::vector<SkeletonLine> Skeleton;
+  std::vector<uint8_t> SkeletonMarks;
+  bool bSkeletonRead = LOAD_SKELETON_FILE(Dir + "/KTX_Skeleton.dat", Skeleton);
+  int64_t iBadLine = 0;
+  if (!MARK_SKELETON_CELLS(Skeleton, grid, run, SkeletonMarks, iBadLine)) {
+    REPORT_NOTE("KTX_Skeleton.dat is left out: its line " + std::to_string(iBadLine) +
+                " is no local maximum of this grid (a skeleton of another run?)");
+    bSkeletonRead = false;
+  }
+
+  const ScanLayout& scan = run.Scan;
+  const SearchEngine engine = REPORT_ENGINE(options.nThreads);
+  CellVerdicts verdicts;
+  START_VERDICTS(grid, verdicts);
+  std::vector<LevelRow> Levels;
+  std::vector<float> Cells;
+  NullTable null;
+  Progress progress;
+  if (options.iNull == NULL_POISSON) {
+    START_PROGRESS(progress, "Poisson null", options.nSimulations * scan.nPeriods);
+    SIMULATE_POISSON_NULL(options.iSeed, options.nSimulations, scan.iTwindow, scan.nPeriods, engine, Cells, progress);
+    END_PROGRESS(progress);
+    MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null);
+    for (int32_t m = 1; m <= scan.nWindows; ++m) JUDGE_COLUMN(null, grid, m, verdicts);
+    ADD_LEVELS(null, options.Alphas, 0, Levels);
+  } else {
+    std::vector<float> EventTimes;
+    LOAD_EVENT_FILE(options.EventsFile, EventTimes);
+    CHECK_EVENTS_MATCH_RUN(options.EventsFile, EventTimes, run, table);
+    const double nScans = static_cast<double>(options.nSimulations) * scan.nWindows;
+    REPORT_NOTE("intervals null: " + std::to_string(options.nSimulations) + " surrogates x " +
+                std::to_string(scan.nWindows) + " windows = " + ROUNDED(nScans, 6) + " window scans, " +
+                ROUNDED(EVENT_PASSES(nScans, scan.nPeriods, scan.iTwindow), 3) + " event-passes (" +
+                std::to_string(scan.nWindows) + " times the Poisson null's)");
+    START_PROGRESS(progress, "intervals null", options.nSimulations * scan.nPeriods * scan.nWindows);
+    for (int32_t m = 1; m <= scan.nWindows; ++m) {
+      SIMULATE_INTERVALS_NULL(options.iSeed, m - 1, options.nSimulations,
+                              EventTimes.data() + WINDOW_FIRST(scan, m), scan.iTwindow, scan.nPeriods, engine,
+                              Cells, progress);
+      MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null);
+      JUDGE_COLUMN(null, grid, m, verdicts);
+      ADD_LEVELS(null, options.Alphas, WINDOW_END(scan, m), Levels);
+    }
+    END_PROGRESS(progress);
+  }
+
+  const bool bPerWindow = options.iNull == NULL_INTERVALS;
+  for (const LevelRow& row : Levels) {
+    if (!row.Window.bResolved) {
+      REPORT_NOTE("alpha " + SHORTEST(row.alpha) + " is beyond " + std::to_string(options.nSimulations) +
+                  " simulations: its window level is only bounded from below (\">\" in KTX_Levels.csv)");
+      break;
+    }
+  }
+  WRITE_REPORT_TABLE(Dir + "/KTX_Report.csv", grid, table, run, RealPeriod, verdicts, SkeletonMarks);
+  WRITE_LEVELS_TABLE(Dir + "/KTX_Levels.csv", Levels, bPerWindow);
+
+  SummaryInputs in{&options, &run,   &grid, &table, &RealPeriod, &verdicts, &Levels, &SkeletonMarks,
+                   bSkeletonRead, static_cast<int64_t>(Skeleton.size())};
+  WRITE_STDOUT_TEXT(SUMMARY_TEXT(in));
+  return 0;
+}

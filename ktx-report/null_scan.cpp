@@ -1,0 +1,25 @@
+#include "null_scan.h"
+
+#include <algorithm>
+
+#include "engine.h"
+#include "layout.h"
+#include "scan.h"
+
+SearchEngine REPORT_ENGINE(int nThreads) {
+  return FAST_SEARCH_ENGINE(ENGINE_BEST(), nThreads > 0 ? nThreads : ENGINE_THREADS());
+}
+
+void SCAN_NULL_WINDOWS(const SearchEngine& engine, const std::vector<float>& Catalogue, int32_t nWindows,
+                       int32_t iTwindow, int32_t nPeriods, float* DeltaLogLik, Progress& progress) {
+  // Windows side by side with a shift of one window: each is a window of the scan.
+  const ScanLayout layout = MAKE_SCAN_LAYOUT(nWindows * iTwindow, nPeriods, iTwindow, iTwindow);
+  ScanResults results;
+  ALLOCATE_SCAN_STORAGE(layout, results);
+  const ScanProgress onSearch = [&progress, nPeriods](int32_t m, int32_t p) {
+    SHOW_PROGRESS(progress, static_cast<int64_t>(m - 1) * nPeriods + p);
+  };
+  SCAN_WINDOWS(engine, layout, Catalogue, results, onSearch);
+  std::copy(results.DeltaLogLik.begin(), results.DeltaLogLik.end(), DeltaLogLik);
+  ADVANCE_PROGRESS(progress, SEARCH_COUNT(layout));
+}

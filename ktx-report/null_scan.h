@@ -1,0 +1,20 @@
+// Scans simulated windows with the very scan stage (SCAN_WINDOWS) and engine that
+// tolvaran uses: same normalisation, same period grid, same searches, so the null
+// distribution is that of the method itself and not of an approximation to it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "progress.h"
+#include "search.h"
+
+// The engine tolvaran scans with (the fastest kind on this processor) on nThreads
+// threads, 0 for every core. Its results do not depend on the thread count.
+SearchEngine REPORT_ENGINE(int nThreads);
+
+// Catalogue holds nWindows windows of iTwindow events side by side, scanned with a shift
+// of iTwindow over nPeriods period nodes; DeltaLogLik receives nWindows x nPeriods
+// increments, window-major (period node fastest).
+void SCAN_NULL_WINDOWS(const SearchEngine& engine, const std::vector<float>& Catalogue, int32_t nWindows,
+                       int32_t iTwindow, int32_t nPeriods, float* DeltaLogLik, Progress& progress);

@@ -1,0 +1,34 @@
+// The command line of ktx-report: options in the usual form ("--name VALUE" or
+// "--name=VALUE"), checked before any file is read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum NullKind { NULL_POISSON = 0, NULL_INTERVALS = 1 };
+
+// Simulated windows by default: enough to give the 1 % window level to about 3 % (one
+// standard error), and (N + 1) a multiple of 100, so that the levels of alpha 0.05 and
+// 0.01 fall on whole ranks.
+constexpr int64_t DEFAULT_SIMULATIONS = 1999;
+constexpr int64_t MAX_SIMULATIONS = 100000000;
+
+struct ReportOptions {
+  std::vector<double> Alphas{0.05, 0.01};
+  int64_t nSimulations = DEFAULT_SIMULATIONS;
+  uint64_t iSeed = 1;
+  NullKind iNull = NULL_POISSON;
+  std::string EventsFile;  // empty when not given
+  std::string Dir = ".";
+  int nThreads = 0;        // 0: every core
+  bool bHelp = false;
+};
+
+// Fills options from the arguments; false with a one-line reason when they cannot be
+// taken (an unknown option, a value missing or out of range, the intervals null
+// without an event file).
+bool PARSE_OPTIONS(int argc, char** argv, ReportOptions& options, std::string& reason);
+
+// The text of --help.
+std::string USAGE_TEXT();

@@ -1,0 +1,44 @@
+#include "report_tables.h"
+
+#include "render.h"
+#include "report_fields.h"
+
+void WRITE_REPORT_TABLE(const std::string& Path, const GridFile& grid, const StretchTable& table,
+                        const RunLayout& run, const std::vector<float>& RealPeriod, const CellVerdicts& verdicts,
+                        const std::vector<uint8_t>& SkeletonMarks) {
+  OutputFile file;
+  OPEN_OUTPUT(file, Path, true);
+  WRITE_TEXT_LINE(file,
+                  "window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,p_cell,"
+                  "fap_window,skeleton");
+  std::string line;
+  for (int32_t m = 1; m <= grid.nX; ++m) {
+    const std::string head = std::to_string(WINDOW_END(run.Scan, m)) + "," + SHORTEST(table.WindowEndTime[m - 1]) +
+                             "," + SHORTEST(table.WindowLength[m - 1]) + ",";
+    for (int32_t j = 1; j <= grid.nY; ++j) {
+      const size_t at = static_cast<size_t>(j - 1) * grid.nX + (m - 1);
+      line = head;
+      line += SHORTEST(run.LogPeriod[j - 1]) + "," + SHORTEST(RealPeriod[at]) + "," + SHORTEST(grid.GridZ[at]) + ",";
+      line += PROBABILITY_FIELD(verdicts.Cell[at], verdicts.bKnown[at]) + ",";
+      line += PROBABILITY_FIELD(verdicts.Window[at], verdicts.bKnown[at]) + ",";
+      line += SkeletonMarks[at] ? "1" : "0";
+      WRITE_TEXT_LINE(file, line);
+    }
+  }
+  CLOSE_OUTPUT(file);
+}
+
+void WRITE_LEVELS_TABLE(const std::string& Path, const std::vector<LevelRow>& Rows, bool bPerWindow) {
+  OutputFile file;
+  OPEN_OUTPUT(file, Path, true);
+  WRITE_TEXT_LINE(file, std::string(bPerWindow ? "window_end_event," : "") +
+                            "alpha,cell_level,window_level,window_level_stderr");
+  for (const LevelRow& row : Rows) {
+    std::string line = bPerWindow ? std::to_string(row.iWindowEnd) + "," : std::string();
+    line += SHORTEST(row.alpha) + "," + LEVEL_FIELD(row.Cell) + "," + LEVEL_FIELD(row.Window) + ",";
+    // A level beyond the simulations' reach has no standard error.
+    if (row.Window.bResolved) line += SHORTEST(row.Window.Stderr);
+    WRITE_TEXT_LINE(file, line);
+  }
+  CLOSE_OUTPUT(file);
+}

@@ -1,0 +1,22 @@
+// The report's two tables, comma-separated with a header row, every line ending in
+// CR LF like every output of this system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run_files.h"
+#include "run_layout.h"
+#include "significance.h"
+
+// KTX_Report.csv: one row per grid cell, window by window, within a window by ascending
+// period: window_end_event, window_end_time, window_length, log10_period, period,
+// delta_loglik, p_cell, fap_window, skeleton.
+void WRITE_REPORT_TABLE(const std::string& Path, const GridFile& grid, const StretchTable& table,
+                        const RunLayout& run, const std::vector<float>& RealPeriod, const CellVerdicts& verdicts,
+                        const std::vector<uint8_t>& SkeletonMarks);
+
+// KTX_Levels.csv: alpha, cell_level, window_level, window_level_stderr, one row per
+// alpha; with levels per window (the intervals null) a first column window_end_event
+// and one row per window and alpha.
+void WRITE_LEVELS_TABLE(const std::string& Path, const std::vector<LevelRow>& Rows, bool bPerWindow);

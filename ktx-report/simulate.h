@@ -1,0 +1,26 @@
+// The Monte Carlo runs of the two null models: simulated windows made in batches,
+// scanned, and their increments gathered. Every simulated window draws from a stream of
+// its own, and the engine's results do not depend on its thread count, so the same seed
+// gives the same increments whatever the batch size and the number of threads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "progress.h"
+#include "search.h"
+
+// nSimulations windows of the Poisson null, each of iTwindow events scanned over nPeriods
+// period nodes. Cells receives nSimulations x nPeriods increments, simulation-major.
+void SIMULATE_POISSON_NULL(uint64_t iSeed, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
+                           const SearchEngine& engine, std::vector<float>& Cells, Progress& progress);
+
+// nSimulations surrogates of observed window iWindow (0-based; its iTwindow times in
+// WindowTimes) under the intervals null. Cells as above.
+void SIMULATE_INTERVALS_NULL(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
+                             int32_t iTwindow, int32_t nPeriods, const SearchEngine& engine,
+                             std::vector<float>& Cells, Progress& progress);
+
+// Event-passes of nWindows scanned windows: each search evaluates the likelihood about
+// 1,136 times over every event of its window.
+double EVENT_PASSES(double nWindows, int32_t nPeriods, int32_t iTwindow);

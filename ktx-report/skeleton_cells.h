@@ -1,0 +1,15 @@
+// The grid cells that merrowin reported: each line of KTX_Skeleton.dat tied to its cell.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "run_files.h"
+#include "run_layout.h"
+
+// Marks (1) the cell of every skeleton line in Marks (laid out as GridZ) and returns
+// true. A line that is not a local maximum of the grid over period (strictly above both
+// neighbours, as merrowin requires) belongs to another run: nothing is marked, iBadLine
+// receives the line's number (from 1), and false is returned.
+bool MARK_SKELETON_CELLS(const std::vector<SkeletonLine>& Lines, const GridFile& grid, const RunLayout& run,
+                         std::vector<uint8_t>& Marks, int64_t& iBadLine);

@@ -1,0 +1,108 @@
+#include "summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "report_fields.h"
+
+namespace {
+
+std::string PADDED(const std::string& s, size_t width) {
+  return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
+}
+
+}  // namespace
+
+std::string SUMMARY_TEXT(const SummaryInputs& in) {
+  const ReportOptions& o = *in.Options;
+  const ScanLayout& scan = in.Run->Scan;
+  const bool bPerWindow = o.iNull == NULL_INTERVALS;
+  std::string t;
+  t += "Run: " + std::to_string(scan.nWindows) + " windows of " + std::to_string(scan.iTwindow) + " events";
+  if (scan.nWindows > 1) t += ", shifted by " + std::to_string(scan.iTshift);
+  t += ", " + std::to_string(scan.nPeriods) + " period nodes.\n";
+  if (bPerWindow) {
+    t += "Null: each window's inter-event intervals shuffled, " + std::to_string(o.nSimulations) +
+         " surrogates per window, seed " + std::to_string(o.iSeed) + ".\n";
+  } else {
+    t += "Null: Poisson, " + std::to_string(o.nSimulations) + " simulated windows, seed " + std::to_string(o.iSeed) +
+         ".\n";
+  }
+  t += "\n";
+
+  // Per alpha: the levels (for the intervals null, their range over the windows) and the
+  // threshold that makes merrowin report only maxima that reach the window level.
+  t += bPerWindow ? "alpha     cell level         window level (range over windows)  merrowin threshold\n"
+                  : "alpha     cell level   window level (+- s.e.)   merrowin threshold\n";
+  const std::vector<LevelRow>& Levels = *in.Levels;
+  for (const double alpha : o.Alphas) {
+    float CellLo = INFINITY, CellHi = -INFINITY, WinLo = INFINITY, WinHi = -INFINITY;
+    bool bResolved = true;
+    const LevelRow* one = nullptr;
+    for (const LevelRow& row : Levels) {
+      if (row.alpha != alpha) continue;
+      one = &row;
+      bResolved = bResolved && row.Window.bResolved && row.Cell.bResolved;
+      CellLo = std::min(CellLo, row.Cell.Value);
+      CellHi = std::max(CellHi, row.Cell.Value);
+      WinLo = std::min(WinLo, row.Window.Value);
+      WinHi = std::max(WinHi, row.Window.Value);
+    }
+    if (one == nullptr) continue;
+    std::string line = PADDED(ROUNDED(alpha, 6), 10);
+    if (!bResolved) {
+      line += "not resolved: " + std::to_string(o.nSimulations) + " simulations are too few for this alpha (at least " +
+              std::to_string(static_cast<long long>(std::ceil(1.0 / alpha)) - 1) + " needed)";
+      t += line + "\n";
+      continue;
+    }
+    if (bPerWindow) {
+      line += PADDED(ROUNDED(CellLo, 4) + " to " + ROUNDED(CellHi, 4), 19);
+      line += PADDED(ROUNDED(WinLo, 4) + " to " + ROUNDED(WinHi, 4), 35);
+    } else {
+      line += PADDED(ROUNDED(one->Cell.Value, 4), 13);
+      line += PADDED(ROUNDED(one->Window.Value, 4) + " +- " + ROUNDED(one->Window.Stderr, 2), 25);
+    }
+    line += SHORTEST(WinHi);
+    t += line + "\n";
+  }
+  if (bPerWindow) t += "(the merrowin threshold is the largest window level: it holds for every window)\n";
+
+  t += "\n";
+  if (!in.bSkeletonRead) {
+    t += "No skeleton: run merrowin to list the maxima that reach these levels.\n";
+    return t;
+  }
+  // One line per skeleton maximum that reaches the window level of any alpha, with the
+  // alphas whose level it reaches.
+  const GridFile& grid = *in.Grid;
+  const CellVerdicts& v = *in.Verdicts;
+  std::vector<int64_t> nPass(o.Alphas.size(), 0);
+  std::string rows;
+  for (int32_t m = 1; m <= grid.nX; ++m) {
+    for (int32_t j = 1; j <= grid.nY; ++j) {
+      const size_t at = static_cast<size_t>(j - 1) * grid.nX + (m - 1);
+      if (!(*in.SkeletonMarks)[at] || !v.bKnown[at]) continue;
+      std::string reaches;
+      for (size_t a = 0; a < o.Alphas.size(); ++a) {
+        if (v.Window[at].p > o.Alphas[a]) continue;
+        ++nPass[a];
+        reaches += (reaches.empty() ? "" : " ") + ROUNDED(o.Alphas[a], 6);
+      }
+      if (reaches.empty()) continue;
+      rows += "  " + PADDED(std::to_string(WINDOW_END(scan, m)), 12) +
+              PADDED(ROUNDED(in.Table->WindowEndTime[m - 1], 6), 12) + PADDED(ROUNDED((*in.RealPeriod)[at], 6), 11) +
+              PADDED(ROUNDED(grid.GridZ[at], 6), 13) + PADDED(PROBABILITY_FIELD(v.Window[at], true), 12) + reaches +
+              "\n";
+    }
+  }
+  t += "Skeleton (KTX_Skeleton.dat): " + std::to_string(in.nSkeletonLines) + " lines";
+  for (size_t a = 0; a < o.Alphas.size(); ++a) {
+    t += std::string(a == 0 ? "; " : ", ") + std::to_string(nPass[a]) + " reach the window level of alpha " +
+         ROUNDED(o.Alphas[a], 6);
+  }
+  t += ".\n";
+  if (!rows.empty()) t += "  window end  end time    period     DeltaLogLik  fap_window  reaches alpha\n" + rows;
+  return t;
+}

@@ -1,0 +1,26 @@
+// The short human summary on stdout: what was simulated, the levels of each alpha with
+// the threshold to give merrowin, and the skeleton lines that reach each window level.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "run_files.h"
+#include "run_layout.h"
+#include "significance.h"
+
+struct SummaryInputs {
+  const ReportOptions* Options;
+  const RunLayout* Run;
+  const GridFile* Grid;
+  const StretchTable* Table;
+  const std::vector<float>* RealPeriod;
+  const CellVerdicts* Verdicts;
+  const std::vector<LevelRow>* Levels;
+  const std::vector<uint8_t>* SkeletonMarks;
+  bool bSkeletonRead;   // KTX_Skeleton.dat was there and matched the grid
+  int64_t nSkeletonLines;
+};
+
+std::string SUMMARY_TEXT(const SummaryInputs& in);

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# ktx-report on a real tolvaran and merrowin run of a small generated catalogue: its two
+# tables (rows, columns, CR LF), the real periods against tolvaran's curve files to
+# their six digits (from the curve files and, without them, from the stretch table),
+# the same numbers on 1 and 2 threads, the skeleton column, the intervals null, and
+# the faults it reports (one stderr line, status 1; bad options status 2).
+# Usage: ktx_report_test.sh BIN_DIR SOURCE_DIR WORK_DIR
+set -uo pipefail
+Bin=$(cd "$1" && pwd)
+Source=$(cd "$2" && pwd)
+Work=$3
+. "$Source/tests/examples/lib.sh"
+Report=$Bin/ktx-report
+rm -rf "$Work" && mkdir -p "$Work/run" && cd "$Work/run" || exit 1
+
+# 600 events, windows of 80 shifted by 40: 14 windows, 10 period nodes.
+"$Bin/gen_events" --events 600 --period 12 --depth 0.8 --seed 5 --output events.txt
+printf 'events.txt\n10\n80\n40\n' | "$Bin/tolvaran" >tolvaran.log 2>&1
+printf '2\n' | "$Bin/merrowin" >merrowin.log 2>&1
+check "tolvaran and merrowin ran" test -s KTX_out.grd -a -s KTX_Skeleton.dat
+
+"$Report" --simulations 39 --threads 1 >summary1.txt 2>err1.txt
+check "ktx-report succeeds" test $? = 0
+cp KTX_Report.csv report1.csv && cp KTX_Levels.csv levels1.csv
+check "periods from the curve files when they are there" sh -c "! grep -q 'curve files' err1.txt"
+check "the report has a header and 14 x 10 rows" test "$(wc -l <KTX_Report.csv)" = 141
+check "every line of both tables ends in CR LF" \
+  test "$(cat KTX_Report.csv KTX_Levels.csv | grep -vc $'\r$')" = 0
+check "the report's header" test "$(head -n 1 KTX_Report.csv | tr -d '\r')" = \
+  "window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,p_cell,fap_window,skeleton"
+check "the levels: header and one row per alpha" test "$(tr -d '\r' <KTX_Levels.csv | cut -d, -f1 | tr '\n' ' ')" = \
+  "alpha 0.05 0.01 "
+check "39 simulations cannot resolve alpha 0.01: the level is a bound" \
+  test "$(tr -d '\r' <KTX_Levels.csv | awk -F, '$1 == "0.01" { print substr($3, 1, 1) }')" = ">"
+check "an unresolved probability is a bound, never 0" \
+  test "$(tr -d '\r' <KTX_Report.csv | awk -F, 'NR > 1 && ($8 + 0 == 0 && $8 !~ /^</) { n++ } END { print n + 0 }')" = 0
+check "the largest cell's fap_window is below 1/(N+1) = 0.025" \
+  test "$(tr -d '\r' <KTX_Report.csv | sort -t, -k6 -g | tail -n 1 | cut -d, -f8)" = "<0.025"
+check "one skeleton cell per KTX_Skeleton.dat line" \
+  test "$(tr -d '\r' <KTX_Report.csv | awk -F, '$9 == 1' | wc -l)" = "$(grep -c . KTX_Skeleton.dat)"
+check "the summary gives merrowin's threshold" grep -q "merrowin threshold" summary1.txt
+
+# Periods to their six digits, as the curve file of each window writes them.
+periods_agree() {
+  local Bad
+  Bad=$(tr -d '\r' <"$1" | awk -F, 'NR > 1 { printf "%010d %s\n", $1, $5 }' | awk '
+    { f = "DeltaLogLik_for_each_Window/" $1 ".dat"; getline line < f; split(line, a, " ")
+      if (sprintf("%.5e", a[1]) != sprintf("%.5e", $2)) bad++ }
+    END { print bad + 0 }')
+  test "$Bad" = 0
+}
+check "real periods equal the curve files' to six digits" periods_agree KTX_Report.csv
+
+"$Report" --simulations 39 --threads 2 >summary2.txt 2>/dev/null
+check "the same numbers on 2 threads" cmp -s KTX_Report.csv report1.csv
+check "the same levels on 2 threads" cmp -s KTX_Levels.csv levels1.csv
+"$Report" --simulations 39 --seed 2 >/dev/null 2>&1
+check "another seed, other levels" sh -c "! cmp -s KTX_Levels.csv levels1.csv"
+
+# Without the curve files the periods come from the stretch table, with a note.
+mv DeltaLogLik_for_each_Window curves
+"$Report" --simulations 19 >/dev/null 2>err3.txt
+check "a note without the curve files" grep -q "not taken from the curve files" err3.txt
+mv curves DeltaLogLik_for_each_Window
+check "periods from the stretch table within its six digits" test "$(paste -d, KTX_Report.csv report1.csv |
+  tr -d '\r' | awk -F, 'NR > 1 { d = $5 - $14; if (d < 0) d = -d; if (d > 2e-5 * $14) bad++ } END { print bad + 0 }')" = 0
+
+# The intervals null: per-window levels, its cost stated first.
+"$Report" --null intervals --events events.txt --simulations 9 --alpha 0.1 >/dev/null 2>err4.txt
+check "the intervals null runs" test $? = 0
+check "its cost stated on stderr" grep -q "event-passes" err4.txt
+check "levels per window" test "$(tr -d '\r' <KTX_Levels.csv | head -n 1)" = \
+  "window_end_event,alpha,cell_level,window_level,window_level_stderr"
+check "14 windows of levels" test "$(wc -l <KTX_Levels.csv)" = 15
+head -n 300 events.txt >short.txt
+"$Report" --null intervals --events short.txt --simulations 9 >/dev/null 2>err5.txt
+check "a shorter event file is a fault (1)" test $? = 1
+check "named in one line" test "$(wc -l <err5.txt)" = 1
+
+# Faults: one stderr line each, status 1 for inputs and 2 for options.
+fault() {  # EXPECTED_STATUS PHRASE ARGS...
+  local Want=$1 Phrase=$2
+  shift 2
+  "$Report" "$@" >/dev/null 2>fault.err
+  local Status=$?
+  test "$Status" = "$Want" && test "$(wc -l <fault.err)" = 1 && grep -qF -- "$Phrase" fault.err
+}
+mkdir -p ../empty ../mismatch ../stale
+cp KTX_out.grd ../mismatch/ && head -n 13 StretchCoeff.dat >../mismatch/StretchCoeff.dat
+cp KTX_out.grd StretchCoeff.dat ../stale/ && printf '%10d%15s%15s\r\n' 120 1.00000 1.00000 >../stale/KTX_Skeleton.dat
+check "a bad option: status 2" fault 2 "unknown option" --bogus
+check "a bad alpha: status 2" fault 2 "--alpha needs" --alpha 1.5
+check "no grid: status 1" fault 1 "cannot open the grid" --dir ../empty
+check "grid and table of different runs: status 1" fault 1 "not of one run" --dir ../mismatch
+"$Report" --dir ../stale --simulations 19 >/dev/null 2>stale.err
+check "a skeleton of another run is left out, with a note" grep -q "KTX_Skeleton.dat is left out" stale.err
+check "--help says the exit statuses" sh -c "'$Report' --help | grep -q 'Exit status'"
+
+finish ktx-report
