@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A stretch table of as many windows, each with the coefficient 1, that the folder
   // still holds as read.
   FUZZ_WRITE_FILE("StretchCoeff.dat", nullptr, 0);
-  StretchTable table;
+  StretchCoefficients table;
   LOAD_STRETCH_TABLE(table);
   table.nWindows = nWindows;
   table.StretchCoeff.assign(static_cast<size_t>(nWindows), 1.0f);

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_WRITE_FILE("StretchCoeff.dat", data, size);
   FUZZ_CONSOLE_RESET("");
   const int fd = FUZZ_LOWEST_FREE_FD();
-  StretchTable table;
+  StretchCoefficients table;
   table.nWindows = -1;
   try {
     LOAD_STRETCH_TABLE(table);

@@ -72,7 +72,7 @@ int32_t COUNT_LINE_VALUES(std::string_view Line) {
   return MAX_PER_LINE;
 }
 
-void LOAD_GRID(const StretchTable& table, Grid& grid) {
+void LOAD_GRID(const StretchCoefficients& table, Grid& grid) {
   LineSource src;
   // The pair is read as one run left it: no run replaces files while the grid is opened
   // and the table checked.

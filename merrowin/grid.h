@@ -19,7 +19,7 @@ struct Grid {
 // the x and y limits and the nY rows of nX values, as lines of as many values as line 6
 // holds. The grid is opened as the table's partner only while the stretch table in the
 // folder is still the one that was read; another is reported as a mismatch.
-void LOAD_GRID(const StretchTable& table, Grid& grid);
+void LOAD_GRID(const StretchCoefficients& table, Grid& grid);
 
 // How many values every full line of a grid row holds, measured on the grid's line 6:
 // the largest k up to 99 for which k reals read from the line's first 2000 characters.

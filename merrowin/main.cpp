@@ -11,7 +11,7 @@ int main() {
   CONSOLE_START("merrowin");
   WRITE_SKELETON_BANNER();
 
-  StretchTable table;
+  StretchCoefficients table;
   LOAD_STRETCH_TABLE(table);
 
   float Threshold = 0.0f;

@@ -27,14 +27,14 @@ bool READ_STRETCH_RECORD(LineSource& src, StretchRecord& Record) {
   return READ_FREE(src, vars, 4) == FREE_OK;
 }
 
-bool SAME_FILE(const StretchTable& table, const struct stat& st) {
+bool SAME_FILE(const StretchCoefficients& table, const struct stat& st) {
   return st.st_dev == table.iDevice && st.st_ino == table.iInode && st.st_size == table.nBytes &&
          st.st_mtim.tv_sec == table.Modified.tv_sec && st.st_mtim.tv_nsec == table.Modified.tv_nsec;
 }
 
 }  // namespace
 
-void LOAD_STRETCH_TABLE(StretchTable& table) {
+void LOAD_STRETCH_TABLE(StretchCoefficients& table) {
   const std::string Name = STRETCH_TABLE_FILE_NAME;
   LineSource src;
   // The scanner writes NaN and infinities as words; they read back as such.
@@ -60,12 +60,12 @@ void LOAD_STRETCH_TABLE(StretchTable& table) {
   }
 }
 
-bool STRETCH_TABLE_UNCHANGED(const StretchTable& table) {
+bool STRETCH_TABLE_UNCHANGED(const StretchCoefficients& table) {
   struct stat st;
   return ::stat(STRETCH_TABLE_FILE_NAME, &st) == 0 && SAME_FILE(table, st);
 }
 
-void NOTE_WINDOW_ENDS_THAT_DIFFER(const StretchTable& table, double xLo, float WindowEndStep) {
+void NOTE_WINDOW_ENDS_THAT_DIFFER(const StretchCoefficients& table, double xLo, float WindowEndStep) {
   for (int64_t i = 1; i <= table.nWindows; ++i) {
     const float x = static_cast<float>(WINDOW_X(xLo, WindowEndStep, i));
     const float End = table.WindowEnd[i - 1];

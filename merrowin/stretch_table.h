@@ -7,7 +7,7 @@
 #include <vector>
 
 // The table as read: one record per window.
-struct StretchTable {
+struct StretchCoefficients {
   int32_t nWindows = 0;
   std::vector<float> StretchCoeff;  // the fourth number of each record
   std::vector<float> WindowEnd;     // the first: the window's end in events
@@ -21,12 +21,12 @@ struct StretchTable {
 // Reads "StretchCoeff.dat": every record of four numbers counts as a window, up to the
 // first record that does not read; the arrays receive the records' numbers in file
 // order. A missing file is reported and ends with the pause.
-void LOAD_STRETCH_TABLE(StretchTable& table);
+void LOAD_STRETCH_TABLE(StretchCoefficients& table);
 
 // Whether "StretchCoeff.dat" in the folder is still the file that was read: not
 // replaced by another run's, not changed.
-bool STRETCH_TABLE_UNCHANGED(const StretchTable& table);
+bool STRETCH_TABLE_UNCHANGED(const StretchCoefficients& table);
 
 // Notes on stderr the first record whose window end differs from the grid's column of
 // the same number (xLo + (i - 1) WindowEndStep), as a pair that one run wrote never does.
-void NOTE_WINDOW_ENDS_THAT_DIFFER(const StretchTable& table, double xLo, float WindowEndStep);
+void NOTE_WINDOW_ENDS_THAT_DIFFER(const StretchCoefficients& table, double xLo, float WindowEndStep);
