@@ -232,7 +232,8 @@ EXPECT_PAUSE_AND_STOP
 # A million events, windows of 2 events moved by 1, and 2,000,000,000 period nodes ask
 # for some 8 EB; the largest count of period nodes over 6 events asks for more than
 # one and a half times the machine's memory. Both are refused before anything is taken:
-# the report says so by comparing with the machine's memory.
+# the report says so by comparing with what is left of the machine's memory (or of a
+# control group's limit, when that is less).
 NEW_DIR storage-catalogue
 seq 1000000 > "$DIR/events.txt"
 memory_mib=$(( $(getconf _PHYS_PAGES) * $(getconf PAGE_SIZE) / 1048576 ))
@@ -242,7 +243,7 @@ seq $((nWindows + 1)) > "$DIR/short.txt"
 for answers in "events.txt\n2000000000\n2\n1\n" "short.txt\n2147483647\n2\n1\n"; do
   BEGIN_CASE "tolvaran, scan storage beyond the machine's memory: ${answers//\\n/ }"
   RUN tolvaran "$answers"
-  EXPECT_ABNORMAL_END "^tolvaran: memory cannot be obtained for the scan storage: it needs [0-9]+ MiB, more than the machine's $memory_mib MiB$"
+  EXPECT_ABNORMAL_END "^tolvaran: memory cannot be obtained for the scan storage: it needs [0-9]+ MiB, more than the [0-9]+ MiB left of (the machine's $memory_mib MiB|the [0-9]+ MiB its control group allows)$"
 done
 
 FINISH
