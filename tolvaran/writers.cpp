@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -14,11 +15,13 @@
 
 namespace {
 
-// The current directory as an absolute path, however long it is.
+// The current directory as an absolute path, however long it is; empty when the system
+// cannot give a path that long (the curve files are then named relative to it).
 std::string CURRENT_DIRECTORY() {
   std::vector<char> buffer(256);
   for (;;) {
     if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (errno == ENAMETOOLONG) return std::string();
     if (errno != ERANGE) {
       std::string report = "the current directory cannot be obtained: ";
       report += std::strerror(errno);
@@ -64,7 +67,10 @@ std::string WINDOW_CURVE_NAME(const std::string& CurrentDir, int32_t iWindowEnd)
   for (char& c : WindowNumber) {
     if (c == ' ') c = '0';
   }
-  return CurrentDir + "/" + CURVE_DIRECTORY_NAME + "/" + WindowNumber + ".dat";
+  const std::string Relative = std::string(CURVE_DIRECTORY_NAME) + "/" + WindowNumber + ".dat";
+  // A name the system cannot take whole is given relative to the current directory.
+  if (CurrentDir.empty() || CurrentDir.size() + 1 + Relative.size() >= PATH_MAX) return Relative;
+  return CurrentDir + "/" + Relative;
 }
 
 void WRITE_WINDOW_CURVES(const ScanLayout& layout, const ScanResults& results) {

@@ -23,7 +23,9 @@ void WRITE_GRID(const ScanLayout& layout, const ScanResults& results, OutputGrou
 void WRITE_STRETCH_TABLE(const ScanLayout& layout, const ScanResults& results, OutputGroup* group = nullptr);
 
 // The name of the curve file of the window that ends at event iWindowEnd: CurrentDir,
-// "/DeltaLogLik_for_each_Window/", the window end in ten digits with leading zeros, ".dat".
+// "/DeltaLogLik_for_each_Window/", the window end in ten digits with leading zeros, ".dat";
+// without CurrentDir, or when the whole name would be too long for the system to open,
+// the name relative to the current directory.
 std::string WINDOW_CURVE_NAME(const std::string& CurrentDir, int32_t iWindowEnd);
 
 // The directory "DeltaLogLik_for_each_Window" (created if it can be; an existing one is

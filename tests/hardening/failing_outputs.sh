@@ -111,6 +111,19 @@ printf 'in the way\n' > "$DIR/DeltaLogLik_for_each_Window"
 RUN tolvaran "$ANSWERS"
 EXPECT_ABNORMAL_END "^tolvaran: cannot open output file \"$DIR/DeltaLogLik_for_each_Window/0000000002.dat\": Not a directory$"
 
+# Not a failure: in a folder whose absolute name is longer than the system takes (4096
+# bytes), the curve files are written by their names relative to it.
+BEGIN_CASE "tolvaran, a folder whose absolute name is too long to open by"
+NEW_DIR deep
+(cd "$DIR" && for i in $(seq 22); do mkdir "$(printf 'd%.0s' $(seq 200))" && cd "$(printf 'd%.0s' $(seq 200))" || exit 1; done
+ seq 41 > events.txt
+ printf '%b' "$ANSWERS" | "$BUILD/tolvaran" > "$DIR/.stdout" 2> "$DIR/.stderr"
+ echo $? > "$DIR/.status"
+ cmp -s "$REFERENCE/DeltaLogLik_for_each_Window/0000000041.dat" DeltaLogLik_for_each_Window/0000000041.dat ||
+   echo differs > "$DIR/.curve")
+[ "$(cat "$DIR/.status")" = 0 ] || FAIL "status $(cat "$DIR/.status"): $(cat "$DIR/.stderr")"
+[ ! -e "$DIR/.curve" ] || FAIL "the curve file differs from the reference"
+
 # Not a failure: an output sent to /dev/null is written there, and the run goes on.
 BEGIN_CASE "tolvaran, KTX_out.grd a link to /dev/null"
 NEW_DIR grid-to-null
