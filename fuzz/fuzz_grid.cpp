@@ -18,6 +18,7 @@
 #include "freeform.h"
 #include "fuzz_console.h"
 #include "grid.h"
+#include "output_file.h"
 #include "skeleton.h"
 #include "stretch_table.h"
 
@@ -55,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!grid.Z.empty()) WRITE_SKELETON(grid, table.StretchCoeff, 0.0f);
   } catch (const ProgramEnd&) {
   }
+  // The lock on the folder that writing the skeleton took lasts to the end of a run.
+  UNLOCK_WORKING_FOLDER();
   // An end thrown past the reader or the writer closes its file all the same.
   if (FUZZ_LOWEST_FREE_FD() != fd) std::abort();
   return 0;
