@@ -105,6 +105,8 @@ void START_LONG_LINE(LineSource& src) {
 
 // A line end: LF, CR LF or a lone CR. The first of CR and LF in [begin, end), or end.
 const char* LINE_END(const char* begin, const char* end) {
+  // An empty buffer may have no storage at all.
+  if (begin == end) return end;
   const char* p = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
   if (p == nullptr) p = end;
   const char* cr = static_cast<const char*>(std::memchr(begin, '\r', p - begin));
