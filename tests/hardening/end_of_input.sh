@@ -4,11 +4,8 @@
 # line shown, and no question is asked again.
 #
 # usage: end_of_input.sh BUILD_DIR SCRATCH_DIR
-BUILD=$(cd "$1" && pwd)
-WORK=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/lib.sh"
-mkdir -p "$WORK"
+. "$HERE/lib.sh" "$1" "$2"
 
 PERIODS="What is the number of period values = ?"
 WINDOW=("What is the length of time window" "in number of events ?")

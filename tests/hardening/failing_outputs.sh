@@ -4,12 +4,8 @@
 # failing one complete, while the outputs after it keep what they held.
 #
 # usage: failing_outputs.sh BUILD_DIR SCRATCH_DIR
-BUILD=$(cd "$1" && pwd)
-WORK=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/lib.sh"
-mkdir -p "$WORK"
-WORK=$(cd "$WORK" && pwd)
+. "$HERE/lib.sh" "$1" "$2"
 
 # 41 events in windows of 2 moved by 1: 40 windows of 2 period nodes, so that the stretch
 # table (2280 bytes) is larger than the grid (1446 bytes) and each curve file is 64 bytes.

@@ -4,11 +4,8 @@
 # programs; a name answer with a NUL byte; scan storage beyond the machine's memory.
 #
 # usage: hostile_inputs.sh BUILD_DIR SCRATCH_DIR
-BUILD=$(cd "$1" && pwd)
-WORK=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/lib.sh"
-mkdir -p "$WORK"
+. "$HERE/lib.sh" "$1" "$2"
 
 # ---- tolvaran: the event-time file --------------------------------------------------
 

@@ -4,11 +4,8 @@
 # are read through. Slow reading shows as the test's time-out.
 #
 # usage: large_inputs.sh BUILD_DIR SCRATCH_DIR
-BUILD=$(cd "$1" && pwd)
-WORK=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/lib.sh"
-mkdir -p "$WORK"
+. "$HERE/lib.sh" "$1" "$2"
 
 if ! command -v /usr/bin/time > /dev/null; then
   echo "GNU time (/usr/bin/time) is needed to measure the peak memory" >&2

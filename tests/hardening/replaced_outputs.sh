@@ -6,12 +6,8 @@
 # on stderr, a question), never for a time.
 #
 # usage: replaced_outputs.sh BUILD_DIR SCRATCH_DIR
-BUILD=$(cd "$1" && pwd)
-WORK=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/lib.sh"
-mkdir -p "$WORK"
-WORK=$(cd "$WORK" && pwd)
+. "$HERE/lib.sh" "$1" "$2"
 
 # Two catalogues of 41 events with the same answers: 40 windows of 2 period nodes each,
 # the same count of windows, other stretch coefficients.

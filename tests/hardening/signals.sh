@@ -6,11 +6,8 @@
 # SIGALRM, SIGXCPU, SIGPWR).
 #
 # usage: signals.sh BUILD_DIR SCRATCH_DIR
-BUILD=$(cd "$1" && pwd)
-WORK=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/lib.sh"
-mkdir -p "$WORK"
+. "$HERE/lib.sh" "$1" "$2"
 
 # Waits up to 30 seconds until the transcript holds the fixed text: WAIT_FOR TEXT
 WAIT_FOR() {
