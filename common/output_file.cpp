@@ -118,6 +118,14 @@ mode_t CREATION_MODE() {
 
 int gFolderFd = -1;
 
+// Opens the file by its name for writing over its old contents.
+void OPEN_IN_PLACE(OutputFile& file) {
+  file.bCut = file.bEmptyAtOpen;
+  file.fd = OPEN_WITHOUT_BLOCKING(file.Name.c_str(), O_WRONLY | O_CREAT | (file.bEmptyAtOpen ? O_TRUNC : 0), 0666);
+  if (file.fd < 0) OUTPUT_FAILED(file, "open", errno);
+  NOTE_OPEN(&file, true);
+}
+
 }  // namespace
 
 void LOCK_WORKING_FOLDER(bool bExclusive) {
@@ -157,19 +165,19 @@ void OPEN_OUTPUT(OutputFile& file, const std::string& name, bool bEmptyAtOpen, O
   file.bTargetExists = ::stat(file.Target.c_str(), &st) == 0;
   if (!file.bTargetExists && errno != ENOENT) OUTPUT_FAILED(file, "open", errno);
   if (file.bTargetExists && S_ISDIR(st.st_mode)) OUTPUT_FAILED(file, "open", EISDIR);
-  if (file.bTargetExists && !S_ISREG(st.st_mode)) {
-    // A device or a named pipe has no contents to replace. A named pipe in place of the
-    // file fails at once when nothing reads it.
-    file.bCut = bEmptyAtOpen;
-    file.fd = OPEN_WITHOUT_BLOCKING(name.c_str(), O_WRONLY | O_CREAT | (bEmptyAtOpen ? O_TRUNC : 0), 0666);
-    if (file.fd < 0) OUTPUT_FAILED(file, "open", errno);
-    NOTE_OPEN(&file, true);
-    return;
-  }
+  // A device or a named pipe has no contents to replace. A named pipe in place of the
+  // file fails at once when nothing reads it.
+  if (file.bTargetExists && !S_ISREG(st.st_mode)) return OPEN_IN_PLACE(file);
   // A file this run may not write stays as it is.
   if (file.bTargetExists && ::access(file.Target.c_str(), W_OK) != 0) OUTPUT_FAILED(file, "open", errno);
   std::string temporary = TEMPORARY_PATTERN(file.Target);
   file.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (file.fd < 0 && file.bTargetExists && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    // A file that may be written in a folder that takes no new file: it is written in
+    // place, as the only way left.
+    WRITE_NOTE("\"" + name + "\" is written in place: its folder takes no new file, so a reader may see it half written");
+    return OPEN_IN_PLACE(file);
+  }
   if (file.fd < 0) OUTPUT_FAILED(file, "open", errno);
   file.iTemporary = NOTE_TEMPORARY(temporary, file.Target);
   // The new file takes the old one's permissions, or those a new file gets.

@@ -76,6 +76,29 @@ if READ_ONLY_USABLE tolvaran; then
 fi
 chmod 755 "$DIR" "$DIR/DeltaLogLik_for_each_Window"
 
+# Not a failure: outputs that may be written in a folder that takes no new file are
+# written in place (the only way left), with a note each.
+BEGIN_CASE "tolvaran, writable outputs in a read-only working directory"
+NEW_DIR read-only-folder-writable-files
+EVENTS
+printf 'an earlier grid\r\n' > "$DIR/KTX_out.grd"
+printf 'an earlier stretch table\r\n' > "$DIR/StretchCoeff.dat"
+mkdir "$DIR/DeltaLogLik_for_each_Window"
+chmod 666 "$DIR/KTX_out.grd" "$DIR/StretchCoeff.dat"
+chmod 777 "$DIR/DeltaLogLik_for_each_Window"
+chmod 555 "$DIR"
+if READ_ONLY_USABLE tolvaran; then
+  (cd "$DIR" && printf '%b' "$ANSWERS" | "${AS_USER[@]}" "$BUILD/tolvaran" > /dev/null 2> "$WORK/.stderr-in-place")
+  STATUS=$?
+  [ "$STATUS" -eq 0 ] || FAIL "status $STATUS: $(cat "$WORK/.stderr-in-place")"
+  [ "$(grep -c 'is written in place: its folder takes no new file' "$WORK/.stderr-in-place")" -eq 2 ] ||
+    FAIL "stderr: $(cat "$WORK/.stderr-in-place")"
+  EXPECT_SAME_FILE "$REFERENCE/KTX_out.grd" "$DIR/KTX_out.grd"
+  EXPECT_SAME_FILE "$REFERENCE/StretchCoeff.dat" "$DIR/StretchCoeff.dat"
+  EXPECT_SAME_FILE "$REFERENCE/DeltaLogLik_for_each_Window/0000000041.dat" "$DIR/DeltaLogLik_for_each_Window/0000000041.dat"
+fi
+chmod 755 "$DIR"
+
 # ---- Something else stands where an output goes -------------------------------------
 
 BEGIN_CASE "tolvaran, a directory named KTX_out.grd"
