@@ -262,7 +262,8 @@ LineSource& LineSource::operator=(LineSource&& other) noexcept {
   Text = std::move(other.Text);
   iTextPos = std::exchange(other.iTextPos, 0);
   nLine = other.nLine;
-  LastLine = other.LastLine;
+  // The last line's view may point into the storage of the source moved from.
+  LastLine = std::string_view();
   bAtStart = other.bAtStart;
   bAfterCR = other.bAfterCR;
   bLongLine = other.bLongLine;
