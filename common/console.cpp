@@ -41,22 +41,54 @@ void FLUSH_CONSOLE() {
   WRITE_STDOUT(pending.data(), pending.size());
 }
 
+// One line on stderr: the program's name, ": " and the text, whole, with any line end
+// inside the text shown as a blank. Nothing here allocates, and the calls it makes are
+// async-signal-safe: it also serves a signal's report and memory that cannot be obtained.
+void WRITE_STDERR_LINE(std::string_view text) {
+  char chunk[512];
+  size_t n = 0;
+  const auto put = [&](char c) {
+    if (n == sizeof chunk) {
+      (void)WRITE_ALL(STDERR_FILENO, chunk, n);
+      n = 0;
+    }
+    chunk[n++] = c;
+  };
+  for (const char* p = gProgramName; *p; ++p) put(*p);
+  put(':');
+  put(' ');
+  for (const char c : text) put(c == '\n' || c == '\r' ? ' ' : c);
+  put('\n');
+  (void)WRITE_ALL(STDERR_FILENO, chunk, n);
+}
+
+// The signals that end the program, each with the event it reports.
+struct EndingSignal {
+  int iSignal;
+  const char* What;
+};
+const EndingSignal ENDING_SIGNALS[] = {
+    {SIGINT, "interrupted from the console (SIGINT)"},
+    {SIGTERM, "terminated (SIGTERM)"},
+    {SIGHUP, "console closed (SIGHUP)"},
+    {SIGQUIT, "quit from the console (SIGQUIT)"},
+    {SIGUSR1, "ended by user signal 1 (SIGUSR1)"},
+    {SIGUSR2, "ended by user signal 2 (SIGUSR2)"},
+    {SIGALRM, "ended by an alarm clock (SIGALRM)"},
+    {SIGXCPU, "CPU time limit exceeded (SIGXCPU)"},
+    {SIGPWR, "ended by a power failure warning (SIGPWR)"},
+};
+
 void SIGNAL_END(int sig) {
   // Only async-signal-safe calls here: one line on stderr, then the exit.
-  const char* what = sig == SIGINT ? "interrupted from the console (SIGINT)"
-                     : sig == SIGTERM ? "terminated (SIGTERM)"
-                     : sig == SIGHUP ? "console closed (SIGHUP)"
-                                     : "stopped by a signal";
-  char line[160];
-  size_t n = 0;
-  if (gbTerminal && gbLineFeedHeld) line[n++] = '\n';
-  for (const char* p = gProgramName; *p && n < 60; ++p) line[n++] = *p;
-  line[n++] = ':';
-  line[n++] = ' ';
-  for (const char* p = what; *p && n < 150; ++p) line[n++] = *p;
-  line[n++] = '\n';
-  ssize_t ignored = ::write(STDERR_FILENO, line, n);
-  (void)ignored;
+  const char* what = "stopped by a signal";
+  for (const EndingSignal& s : ENDING_SIGNALS) {
+    if (s.iSignal == sig) what = s.What;
+  }
+  DISCARD_UNFINISHED_OUTPUTS();
+  // On a terminal the report starts on a line of its own.
+  if (gbTerminal && gbLineFeedHeld) (void)WRITE_ALL(STDERR_FILENO, "\n", 1);
+  WRITE_STDERR_LINE(what);
   ::_exit(128 + sig);
 }
 
@@ -88,7 +120,8 @@ void CONSOLE_START(const char* programName) {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = SIGNAL_END;
   sigemptyset(&sa.sa_mask);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const EndingSignal& s : ENDING_SIGNALS) {
+    const int sig = s.iSignal;
     // A signal ignored by whoever started the program stays ignored: "nohup tolvaran"
     // must survive the closing of its terminal.
     struct sigaction old;
@@ -150,16 +183,14 @@ std::string READ_CONSOLE_LINE() {
 }
 
 void READ_NAME(std::string& Name, int32_t& nLength) {
-  const std::string line = READ_CONSOLE_LINE();
-  std::string field = line.substr(0, 64);
-  field.resize(64, ' ');
-  const size_t first = field.find_first_not_of(' ');
+  std::string line = READ_CONSOLE_LINE();
+  const size_t first = line.find_first_not_of(' ');
   if (first == std::string::npos) {
-    Name = field;
+    Name = line;
     nLength = 0;
     return;
   }
-  Name = field.substr(first) + std::string(first, ' ');
+  Name = line.substr(first) + std::string(first, ' ');
   nLength = static_cast<int32_t>(Name.find_last_not_of(' ') + 1);
 }
 
@@ -175,14 +206,17 @@ bool READ_REAL(float& rValue) {
 
 void PAUSE_AND_STOP() {
   // Lines already written to an output file stay in it, also when the input ends or a
-  // signal comes while the pause waits.
+  // signal comes while the pause waits; and no other run in the folder waits for the
+  // user's Enter.
   FLUSH_OPEN_OUTPUTS();
+  UNLOCK_WORKING_FOLDER();
   WRITE_LINE("Press <Enter> to terminate...");
   READ_CONSOLE_LINE();
   gOut += "Stop - Program terminated.";
   gOut += gbTerminal ? "\n" : "\r\n";
   FLUSH_CONSOLE();
-  std::_Exit(0);
+  DISCARD_UNFINISHED_OUTPUTS();
+  std::_Exit(1);
 }
 
 void REPORT_AND_STOP(std::string_view message) {
@@ -190,25 +224,17 @@ void REPORT_AND_STOP(std::string_view message) {
   PAUSE_AND_STOP();
 }
 
+void WRITE_NOTE(std::string_view note) { WRITE_STDERR_LINE(note); }
+
 void ABNORMAL_END(std::string_view condition) {
   // Console lines already shown stay complete, and the report starts in column 1.
   // Nothing here allocates: this also reports memory that cannot be obtained.
   if (gbTerminal && gbLineFeedHeld) gOut += '\n';
   gbLineFeedHeld = false;
+  // An output not complete is not left behind under its temporary name.
+  DISCARD_UNFINISHED_OUTPUTS();
   // The report goes out even when standard output cannot take the lines before it.
   (void)WRITE_ALL(STDOUT_FILENO, gOut.data(), gOut.size());
-  char report[512];
-  size_t nReport = 0;
-  for (const char* p = gProgramName; *p && nReport < 64; ++p) report[nReport++] = *p;
-  report[nReport++] = ':';
-  report[nReport++] = ' ';
-  for (size_t i = 0; i < condition.size() && nReport < sizeof report - 1; ++i) {
-    // One line: a line end inside a name would split the report.
-    const char c = condition[i];
-    report[nReport++] = c == '\n' || c == '\r' ? ' ' : c;
-  }
-  report[nReport++] = '\n';
-  ssize_t ignored = ::write(STDERR_FILENO, report, nReport);
-  (void)ignored;
+  WRITE_STDERR_LINE(condition);
   std::_Exit(2);
 }

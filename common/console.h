@@ -33,8 +33,9 @@ void CONSOLE_BEFORE_READ();
 // abnormal end.
 std::string READ_CONSOLE_LINE();
 
-// The name answer: the first 64 characters of the answer line, blank-filled, with its
-// leading blanks moved to the end. nLength is the length up to the last non-blank.
+// The name answer: the whole answer line with its leading blanks moved to the end.
+// nLength is the length up to the last non-blank. (A line too long to be held whole is
+// far too long to name a file, and no file opens by it.)
 void READ_NAME(std::string& Name, int32_t& nLength);
 
 // One free-form read of a numeric answer. Returns false when the first value is not a
@@ -44,11 +45,16 @@ bool READ_INTEGER(int32_t& iValue);
 bool READ_REAL(float& rValue);
 
 // Ends an error report: "Press <Enter> to terminate...", waits for one line, writes
-// "Stop - Program terminated." and exits with status 0.
+// "Stop - Program terminated." and exits with status 1: a script that runs the programs
+// one after the other stops at the first that did not complete.
 [[noreturn]] void PAUSE_AND_STOP();
 
 // An error report of one message line, then PAUSE_AND_STOP.
 [[noreturn]] void REPORT_AND_STOP(std::string_view message);
+
+// What a run leaves out or doubts, said without touching the console text: one line on
+// stderr, the program's name and the note.
+void WRITE_NOTE(std::string_view note);
 
 // A condition the dialogue does not handle: one line on stderr that names it, and exit
 // status 2.

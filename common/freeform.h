@@ -17,18 +17,28 @@
 
 enum FreeStatus { FREE_OK = 0, FREE_END_OF_FILE = 1, FREE_CONVERSION_ERROR = 2 };
 
-// One variable of a read list: a 32-bit integer or a float.
+// One variable of a read list: a 32-bit integer, a float, or a double for a value that
+// must be held exactly beyond a float's digits (it reads where a float reads).
 struct FreeVar {
   int32_t* pInteger;
   float* pReal;
+  double* pDouble;
 };
-inline FreeVar FREE_INTEGER(int32_t& v) { return FreeVar{&v, nullptr}; }
-inline FreeVar FREE_REAL(float& v) { return FreeVar{nullptr, &v}; }
+inline FreeVar FREE_INTEGER(int32_t& v) { return FreeVar{&v, nullptr, nullptr}; }
+inline FreeVar FREE_REAL(float& v) { return FreeVar{nullptr, &v, nullptr}; }
+inline FreeVar FREE_DOUBLE(double& v) { return FreeVar{nullptr, nullptr, &v}; }
 
 enum LineSourceKind { SOURCE_CONSOLE, SOURCE_FILE, SOURCE_TEXT };
 
 // Where lines come from. Files are read through a buffer of their own, so a read costs
-// time in proportion to the bytes it passes, however long a line is.
+// time in proportion to the bytes it passes, however long a line is. A line ends at LF,
+// CR LF or a lone CR; a UTF-8 byte-order mark at the start of a file or text is passed
+// over.
+//
+// A line is not held whole beyond what a read needs: in a line of a megabyte or more, a
+// run of blanks keeps 65,536 of them, and of the rest the first megabyte is held and the
+// remainder read past. A read that needs a value beyond the held part fails with a
+// conversion error.
 //
 // A source owns the file it has open and closes it when it goes out of scope; it can be
 // moved but not copied.
@@ -41,6 +51,16 @@ struct LineSource {
   bool bEndOfData = false;    // the file or text has no more bytes
   std::string Text;           // the text of a SOURCE_TEXT source
   size_t iTextPos = 0;
+  int64_t nLine = 0;          // lines taken since the start of the data
+  std::string_view LastLine;  // the line taken last (valid until the next is taken)
+  bool bAtStart = true;       // no line taken yet: a byte-order mark may follow
+  bool bAfterCR = false;      // the last line ended with CR: an LF next belongs to it
+  bool bLongLine = false;     // the last line is held in LongLine
+  bool bLineCut = false;      // ... and some of it was read past
+  size_t nBlankRun = 0;       // blanks in a row at the end of LongLine's bytes so far
+  std::string LongLine;       // the held part of a long line
+  bool bUtf16Noted = false;   // the file was noted as looking like UTF-16
+  FreeStatus iLastStatus = FREE_OK;  // the outcome of the last READ_FREE
   // Whether the words NaN and Infinity (any case, Inf too, with an optional sign) read
   // as reals: set for the files a program reads that its own kind wrote.
   bool bSpecialWords = false;
@@ -76,3 +96,12 @@ FreeStatus READ_FREE(LineSource& src, const FreeVar* vars, int nVars);
 // zero, fails. With bSpecialWords the words NaN and Infinity read as reals too.
 bool PARSE_INTEGER(std::string_view field, int32_t& value);
 bool PARSE_REAL(std::string_view field, float& value, bool bSpecialWords = false);
+bool PARSE_DOUBLE(std::string_view field, double& value, bool bSpecialWords = false);
+
+// Whether a field has the form of a real number, whatever its size: a field of that form
+// that does not read as a float lies beyond the float range.
+bool LOOKS_LIKE_A_REAL(std::string_view field);
+
+// Whether the first bytes of a file look like UTF-16 text: after a UTF-16 byte-order
+// mark, if any, every other byte NUL.
+bool LOOKS_LIKE_UTF16(std::string_view start);

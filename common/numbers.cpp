@@ -99,3 +99,9 @@ std::string FORMAT_FREE_REAL(float value) {
   field += TWO_DIGIT_EXPONENT(e);
   return RIGHT_ALIGN(field, 16);
 }
+
+std::string SHORTEST_DIGITS(float value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}

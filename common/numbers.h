@@ -16,3 +16,7 @@ std::string FORMAT_FREE_REAL(float value);
 
 // The text right-aligned in a field of w columns; a longer text is left whole.
 std::string RIGHT_ALIGN(std::string_view text, int w);
+
+// The shortest decimal text that reads back as the same float ("150", "0.4", "1e+39"),
+// for notes in plain words.
+std::string SHORTEST_DIGITS(float value);

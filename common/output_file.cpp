@@ -1,10 +1,13 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "console.h"
@@ -54,28 +57,138 @@ void NOTE_OPEN(OutputFile* file, bool bOpen) {
   }
 }
 
+// The temporary files not yet renamed over their names, and the names they replace. The
+// names live in storage of their own, so that a signal's handler can remove the files.
+constexpr int MAX_TEMPORARIES = 8;
+struct Temporary {
+  char* Name = nullptr;    // nullptr: the entry is free
+  std::string Target;
+};
+Temporary gTemporaries[MAX_TEMPORARIES];
+
+int NOTE_TEMPORARY(const std::string& name, const std::string& target) {
+  for (int i = 0; i < MAX_TEMPORARIES; ++i) {
+    if (gTemporaries[i].Name == nullptr) {
+      gTemporaries[i].Target = target;
+      gTemporaries[i].Name = ::strdup(name.c_str());
+      return i;
+    }
+  }
+  ABNORMAL_END("too many output files at once");
+}
+
+void FORGET_TEMPORARY(int i, bool bRemove) {
+  char* name = gTemporaries[i].Name;
+  gTemporaries[i].Name = nullptr;
+  if (bRemove) ::unlink(name);
+  std::free(name);
+}
+
+// The temporary file's name: a dot, the target's own name and six random characters, in
+// the target's folder (a rename does not cross file systems).
+std::string TEMPORARY_PATTERN(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  return folder + "." + base + ".XXXXXX";
+}
+
+// The name with its symbolic links followed, as opening it would follow them; a link to
+// a file not there yet gives the name that file will have.
+std::string FOLLOW_LINKS(const std::string& name) {
+  std::string path = name;
+  for (int nLinks = 0; nLinks < 40; ++nLinks) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n < 0 || static_cast<size_t>(n) >= link.size()) return path;
+    link.resize(static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+  }
+  return path;
+}
+
+mode_t CREATION_MODE() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+int gFolderFd = -1;
+
+// Opens the file by its name for writing over its old contents.
+void OPEN_IN_PLACE(OutputFile& file) {
+  file.bCut = file.bEmptyAtOpen;
+  file.fd = OPEN_WITHOUT_BLOCKING(file.Name.c_str(), O_WRONLY | O_CREAT | (file.bEmptyAtOpen ? O_TRUNC : 0), 0666);
+  if (file.fd < 0) OUTPUT_FAILED(file, "open", errno);
+  NOTE_OPEN(&file, true);
+}
+
 }  // namespace
+
+void LOCK_WORKING_FOLDER(bool bExclusive) {
+  if (gFolderFd < 0) gFolderFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (gFolderFd < 0) return;
+  const int kind = bExclusive ? LOCK_EX : LOCK_SH;
+  if (::flock(gFolderFd, kind | LOCK_NB) == 0) return;
+  if (errno != EWOULDBLOCK) return;
+  WRITE_NOTE("another run is replacing files in this folder; waiting until it has finished");
+  while (::flock(gFolderFd, kind) != 0 && errno == EINTR) {
+  }
+}
+
+void UNLOCK_WORKING_FOLDER() {
+  if (gFolderFd < 0) return;
+  ::close(gFolderFd);
+  gFolderFd = -1;
+}
 
 OutputFile::~OutputFile() {
   if (fd < 0) return;
   NOTE_OPEN(this, false);
   ::close(fd);
+  if (iTemporary >= 0) FORGET_TEMPORARY(iTemporary, true);
 }
 
-void OPEN_OUTPUT(OutputFile& file, const std::string& name, bool bEmptyAtOpen) {
+void OPEN_OUTPUT(OutputFile& file, const std::string& name, bool bEmptyAtOpen, OutputGroup* group) {
   file.Name = name;
   file.Buffer.clear();
   file.nWritten = 0;
-  file.bCut = bEmptyAtOpen;
-  // A named pipe in place of the file fails at once when nothing reads it.
-  file.fd = OPEN_WITHOUT_BLOCKING(name.c_str(), O_WRONLY | O_CREAT | (bEmptyAtOpen ? O_TRUNC : 0), 0666);
+  file.bEmptyAtOpen = bEmptyAtOpen;
+  file.pGroup = group;
+  file.iTemporary = -1;
+  LOCK_WORKING_FOLDER(true);
+  file.Target = FOLLOW_LINKS(name);
+  struct stat st;
+  file.bTargetExists = ::stat(file.Target.c_str(), &st) == 0;
+  if (!file.bTargetExists && errno != ENOENT) OUTPUT_FAILED(file, "open", errno);
+  if (file.bTargetExists && S_ISDIR(st.st_mode)) OUTPUT_FAILED(file, "open", EISDIR);
+  // A device or a named pipe has no contents to replace. A named pipe in place of the
+  // file fails at once when nothing reads it.
+  if (file.bTargetExists && !S_ISREG(st.st_mode)) return OPEN_IN_PLACE(file);
+  // A file this run may not write stays as it is.
+  if (file.bTargetExists && ::access(file.Target.c_str(), W_OK) != 0) OUTPUT_FAILED(file, "open", errno);
+  std::string temporary = TEMPORARY_PATTERN(file.Target);
+  file.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (file.fd < 0 && file.bTargetExists && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    // A file that may be written in a folder that takes no new file: it is written in
+    // place, as the only way left.
+    WRITE_NOTE("\"" + name + "\" is written in place: its folder takes no new file, so a reader may see it half written");
+    return OPEN_IN_PLACE(file);
+  }
   if (file.fd < 0) OUTPUT_FAILED(file, "open", errno);
+  file.iTemporary = NOTE_TEMPORARY(temporary, file.Target);
+  // The new file takes the old one's permissions, or those a new file gets.
+  (void)::fchmod(file.fd, file.bTargetExists ? (st.st_mode & 07777) : CREATION_MODE());
+  file.bCut = true;
   NOTE_OPEN(&file, true);
 }
 
 void FLUSH_OPEN_OUTPUTS() {
   for (OutputFile* file : gOpenOutputs) {
-    if (file != nullptr && file->fd >= 0 && !file->Buffer.empty()) FLUSH_OUTPUT(*file);
+    if (file != nullptr && file->fd >= 0) CLOSE_OUTPUT(*file);
   }
 }
 
@@ -92,4 +205,41 @@ void CLOSE_OUTPUT(OutputFile& file) {
   const int fd = file.fd;
   file.fd = -1;
   if (::close(fd) != 0 && errno != EINTR) OUTPUT_FAILED(file, "write", errno);
+  const int i = file.iTemporary;
+  if (i < 0) return;
+  file.iTemporary = -1;
+  if (file.nWritten == 0 && !file.bEmptyAtOpen && file.bTargetExists) {
+    // No line: the old contents stay.
+    FORGET_TEMPORARY(i, true);
+  } else if (file.pGroup != nullptr && file.pGroup->nFiles < OutputGroup::MAX_FILES) {
+    file.pGroup->iTemporary[file.pGroup->nFiles++] = i;
+  } else {
+    if (::rename(gTemporaries[i].Name, gTemporaries[i].Target.c_str()) != 0) OUTPUT_FAILED(file, "write", errno);
+    FORGET_TEMPORARY(i, false);
+  }
+}
+
+void REPLACE_GROUP(OutputGroup& group) {
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  int err = 0;
+  for (int k = 0; k < group.nFiles; ++k) {
+    const int i = group.iTemporary[k];
+    if (err == 0 && ::rename(gTemporaries[i].Name, gTemporaries[i].Target.c_str()) != 0) err = errno;
+    if (err == 0) FORGET_TEMPORARY(i, false);
+  }
+  group.nFiles = 0;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (err != 0) {
+    std::string report = "cannot replace the output files: ";
+    report += std::strerror(err);
+    ABNORMAL_END(report);
+  }
+}
+
+void DISCARD_UNFINISHED_OUTPUTS() {
+  for (Temporary& t : gTemporaries) {
+    if (t.Name != nullptr) ::unlink(t.Name);
+  }
 }

@@ -1,26 +1,45 @@
 // Output files: opened by name for sequential writing, one line at a time, every line
 // (the last included) ending with CR LF.
+//
+// An output file is replaced, never mixed: its lines go to a temporary file beside it,
+// which is renamed over the name once it is complete, so a reader never sees half a file
+// and a hard link to the old file keeps the old contents. A name that is a symbolic link
+// is written through to its target. Something that is not a plain file (a device, a named
+// pipe) is written in place. Runs in one folder exclude each other while they replace
+// files: the first output opened takes a lock on the working folder itself, held to the
+// end of the run.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// An output file opened by name for sequential writing. It is created when missing
-// and not emptied at opening; once its first line is written, nothing of the old
-// contents remains after it. Opening with bEmptyAtOpen empties it at once instead.
-// Every failure to open or write it is the abnormal end, naming the file and the
-// reason.
+// Outputs that are renamed over their names together, once all of them are complete, so
+// that a run that stops on the way leaves them wholly old or wholly new.
+struct OutputGroup {
+  static constexpr int MAX_FILES = 4;
+  int nFiles = 0;
+  int iTemporary[MAX_FILES] = {};  // their entries in the list of temporary files
+};
+
+// An output file opened by name for sequential writing. When it is closed its contents
+// are exactly the lines written; when no line is written, an existing file keeps its old
+// contents, unless it was opened with bEmptyAtOpen. Every failure to open or write it is
+// the abnormal end, naming the file and the reason.
 //
 // It owns its descriptor: a file that is still open when it goes out of scope (an end
-// thrown past its writer) is closed then, and its lines not yet written are dropped.
-// It stays where it was opened (the list of open files holds its address), so it is
-// neither copied nor moved.
+// thrown past its writer) is closed then and not renamed over its name. It stays where it
+// was opened (the list of open files holds its address), so it is neither copied nor moved.
 struct OutputFile {
   int fd = -1;
-  std::string Name;
-  std::string Buffer;  // lines not yet written
+  std::string Name;      // the name it was opened by, for reports
+  std::string Target;    // the file it replaces: Name with its symbolic links followed
+  int iTemporary = -1;   // its entry in the list of temporary files; -1 when written in place
+  bool bTargetExists = false;
+  bool bEmptyAtOpen = false;
+  OutputGroup* pGroup = nullptr;
+  std::string Buffer;    // lines not yet written
   long long nWritten = 0;
-  bool bCut = false;   // the old contents after the first line are gone
+  bool bCut = false;     // written in place: the old contents after the first line are gone
 
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
@@ -28,12 +47,26 @@ struct OutputFile {
   ~OutputFile();
 };
 
-// Writes out the buffered lines of every output file still open (an error end keeps
-// what was written before it).
+// Completes every output file still open (an error end keeps what was written before it):
+// its lines are written out and it replaces its name, as when it is closed.
 void FLUSH_OPEN_OUTPUTS();
 
-void OPEN_OUTPUT(OutputFile& file, const std::string& name, bool bEmptyAtOpen = false);
+// With a group, the file is renamed over its name only by REPLACE_GROUP.
+void OPEN_OUTPUT(OutputFile& file, const std::string& name, bool bEmptyAtOpen = false, OutputGroup* group = nullptr);
 void CLOSE_OUTPUT(OutputFile& file);
+// Renames the closed files of the group over their names, one right after the other,
+// with the signals that end the program held back meanwhile.
+void REPLACE_GROUP(OutputGroup& group);
+
+// Removes the temporary files of outputs not yet complete: called at every end but the
+// normal one. Async-signal-safe.
+void DISCARD_UNFINISHED_OUTPUTS();
+
+// The lock on the working folder that runs take while they replace files: exclusive to
+// replace, shared to read a pair of files that must belong together. A wait for another
+// run is said on stderr. Without a folder that can be locked, nothing is waited for.
+void LOCK_WORKING_FOLDER(bool bExclusive);
+void UNLOCK_WORKING_FOLDER();
 
 // One line of text followed by CR LF.
 void WRITE_TEXT_LINE(OutputFile& file, std::string_view text);

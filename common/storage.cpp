@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "console.h"
@@ -16,16 +20,91 @@ StoragePurpose::StoragePurpose(const char* what) : Previous(gPurpose) { gPurpose
 StoragePurpose::~StoragePurpose() { gPurpose = Previous; }
 const char* STORAGE_PURPOSE() { return gPurpose; }
 
-void CHECK_STORAGE(uint64_t nBytes, std::string_view what) {
+namespace {
+
+// The number in a limit file; "max" or a missing file is no limit.
+uint64_t LIMIT_IN(const std::string& path) {
+  std::ifstream in(path);
+  std::string text;
+  if (!(in >> text) || text == "max") return UINT64_MAX;
+  uint64_t n = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+  return r.ec == std::errc() ? n : UINT64_MAX;
+}
+
+// The least limit in the file of that name in folder and in each folder above it, up to
+// and including root.
+uint64_t LEAST_LIMIT_UP(const std::string& root, std::string path, const char* file) {
+  uint64_t n = UINT64_MAX;
+  for (;;) {
+    n = std::min(n, LIMIT_IN(root + path + "/" + file));
+    if (path.empty() || path == "/") return n;
+    const size_t slash = path.rfind('/');
+    path = slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+  }
+}
+
+uint64_t PHYSICAL_MEMORY() {
   const long nPages = ::sysconf(_SC_PHYS_PAGES);
   const long nPageSize = ::sysconf(_SC_PAGESIZE);
-  if (nPages <= 0 || nPageSize <= 0) return;
-  const uint64_t nMemory = static_cast<uint64_t>(nPages) * static_cast<uint64_t>(nPageSize);
-  if (nBytes <= nMemory) return;
+  if (nPages <= 0 || nPageSize <= 0) return UINT64_MAX;
+  return static_cast<uint64_t>(nPages) * static_cast<uint64_t>(nPageSize);
+}
+
+// The resident memory of this process.
+uint64_t RESIDENT_MEMORY() {
+  std::ifstream in("/proc/self/statm");
+  uint64_t nSize = 0, nResident = 0;
+  if (!(in >> nSize >> nResident)) return 0;
+  return nResident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+uint64_t MEMORY_LIMIT(std::string_view SelfCgroup, const std::string& CgroupRoot, uint64_t nPhysical, bool& bLimited) {
+  uint64_t nLimit = UINT64_MAX;
+  // Lines "id:controllers:path": "0::path" is the v2 group, a v1 line lists "memory". In
+  // a container the group's path may name a folder that is not mounted, and its limit is
+  // then at the root of the mount.
+  size_t start = 0;
+  while (start < SelfCgroup.size()) {
+    size_t end = SelfCgroup.find('\n', start);
+    if (end == std::string_view::npos) end = SelfCgroup.size();
+    const std::string_view line = SelfCgroup.substr(start, end - start);
+    start = end + 1;
+    const size_t c1 = line.find(':');
+    const size_t c2 = c1 == std::string_view::npos ? c1 : line.find(':', c1 + 1);
+    if (c2 == std::string_view::npos) continue;
+    const std::string_view controllers = line.substr(c1 + 1, c2 - c1 - 1);
+    const std::string path(line.substr(c2 + 1));
+    if (line.substr(0, c1) == "0" && controllers.empty()) {
+      for (const char* mount : {"", "/unified"}) {
+        nLimit = std::min(nLimit, LEAST_LIMIT_UP(CgroupRoot + mount, path, "memory.max"));
+      }
+    } else if (("," + std::string(controllers) + ",").find(",memory,") != std::string::npos) {
+      nLimit = std::min(nLimit, LEAST_LIMIT_UP(CgroupRoot + "/memory", path, "memory.limit_in_bytes"));
+    }
+  }
+  bLimited = nLimit < nPhysical;
+  return std::min(nLimit, nPhysical);
+}
+
+void CHECK_STORAGE(uint64_t nBytes, std::string_view what) {
+  static bool bLimited = false;
+  static const uint64_t nLimit = [] {
+    std::ifstream in("/proc/self/cgroup");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return MEMORY_LIMIT(text, "/sys/fs/cgroup", PHYSICAL_MEMORY(), bLimited);
+  }();
+  if (nLimit == UINT64_MAX) return;
+  const uint64_t nHeld = std::min(RESIDENT_MEMORY(), nLimit);
+  if (nBytes <= nLimit - nHeld) return;
   const uint64_t nMiB = 1 << 20;
   std::string report = "memory cannot be obtained for ";
   report.append(what.data(), what.size());
-  report += ": it needs " + std::to_string(nBytes / nMiB) + " MiB, more than the machine's " +
-            std::to_string(nMemory / nMiB) + " MiB";
+  report += ": it needs " + std::to_string(nBytes / nMiB) + " MiB, more than the " +
+            std::to_string((nLimit - nHeld) / nMiB) + " MiB left of " +
+            (bLimited ? "the " + std::to_string(nLimit / nMiB) + " MiB its control group allows"
+                      : "the machine's " + std::to_string(nLimit / nMiB) + " MiB");
   ABNORMAL_END(report);
 }

@@ -3,13 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
-// Storage beyond the machine's physical memory is refused before any of it is taken:
-// the system may promise it anyway and then end the process once the pages are touched.
-// Ends abnormally, naming what the storage is for, when nBytes exceed that memory.
+// Storage beyond what the process may still use is refused before any of it is taken:
+// the system may promise it anyway and then end the process once the pages are touched
+// (under a container's memory limit, with nothing on stderr). What the process may use
+// is the least of the machine's physical memory and the limits of its control group
+// (cgroup v2 memory.max, v1 memory.limit_in_bytes); what it already holds (its resident
+// memory, every earlier large storage included) is not left. Ends abnormally, naming what
+// the storage is for, when nBytes exceed what is left.
 void CHECK_STORAGE(uint64_t nBytes, std::string_view what);
+
+// The memory a process may use, the least of nPhysical and the limits found for the
+// control group that SelfCgroup (the text of /proc/self/cgroup) names, in the tree
+// mounted at CgroupRoot (/sys/fs/cgroup), along its path up to the root. bLimited tells
+// whether a control group's limit is the least.
+uint64_t MEMORY_LIMIT(std::string_view SelfCgroup, const std::string& CgroupRoot, uint64_t nPhysical, bool& bLimited);
 
 // What the storage being taken now is for, while a StoragePurpose lives: the report of
 // an allocation that fails names it. what must outlive the scope (a literal).

@@ -99,8 +99,8 @@ copy_in "$Events" "$(basename "$Events")"
 copy_in "$TolvaranAnswers" tolvaran_answers.txt
 copy_in "$MerrowinAnswers" merrowin_answers.txt
 
-# A program that stops on an input fault still exits with status 0 after its pause, so
-# success is judged by the files it was to write, and its console shows why not.
+# A program that stops on an input fault ends with status 1 after its pause; success is
+# also judged by the files it was to write, and its console shows why not.
 run_program() {  # NAME ANSWERS OUTPUT...
   local Name=$1 Answers=$2 Status=0 Began=$SECONDS
   shift 2

@@ -80,15 +80,16 @@ std::string READ_CONSOLE_LINE() { ABNORMAL_END("end of standard input while an a
 void READ_NAME(std::string& Name, int32_t& nLength) {
   if (gbNameTaken) ABNORMAL_END("end of standard input while an answer is awaited");
   gbNameTaken = true;
-  Name = gName.substr(0, 64);
+  Name = gName;
   nLength = static_cast<int32_t>(Name.size());
-  Name.resize(64, ' ');
 }
 
 bool READ_INTEGER(int32_t&) { ABNORMAL_END("end of standard input while an answer is awaited"); }
 bool READ_REAL(float&) { ABNORMAL_END("end of standard input while an answer is awaited"); }
 
 void PAUSE_AND_STOP() { throw ProgramEnd{END_BY_PAUSE, std::string()}; }
+
+void WRITE_NOTE(std::string_view) {}
 
 void REPORT_AND_STOP(std::string_view message) {
   WRITE_LINE(message);

@@ -18,13 +18,12 @@
 #include "freeform.h"
 #include "fuzz_console.h"
 #include "grid.h"
+#include "output_file.h"
 #include "skeleton.h"
+#include "stretch_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_WRITE_FILE("KTX_out.grd", data, size);
-  // The skeleton is emptied when it is opened; removed first, it does not wait on the
-  // disk when it is closed.
-  ::unlink("KTX_Skeleton.dat");
   FUZZ_CONSOLE_RESET("");
 
   int32_t nWindows = 0;
@@ -38,22 +37,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const int fd = FUZZ_LOWEST_FREE_FD();
-  int32_t nX = 0, nY = 0;
-  float xLo = 0.0f, xHi = 0.0f, yLo = 0.0f, yHi = 0.0f;
-  std::vector<float> GridZ;
+  // A stretch table of as many windows, each with the coefficient 1, that the folder
+  // still holds as read.
+  FUZZ_WRITE_FILE("StretchCoeff.dat", nullptr, 0);
+  StretchCoefficients table;
+  LOAD_STRETCH_TABLE(table);
+  table.nWindows = nWindows;
+  table.StretchCoeff.assign(static_cast<size_t>(nWindows), 1.0f);
+  table.WindowEnd.assign(static_cast<size_t>(nWindows), 0.0f);
+  Grid grid;
   try {
-    LOAD_GRID(nWindows, nX, nY, xLo, xHi, yLo, yHi, GridZ);
-    if (nX != nWindows || GridZ.size() != static_cast<size_t>(nX) * static_cast<size_t>(nY > 0 ? nY : 0)) {
+    LOAD_GRID(table, grid);
+    if (grid.nX != nWindows || grid.Z.size() != static_cast<size_t>(grid.nX) * static_cast<size_t>(grid.nY > 0 ? grid.nY : 0)) {
       std::abort();
     }
     // A grid without values has no maxima; its column count may be one that only a
     // stretch table of as many records would match, and is not backed by this file.
-    if (!GridZ.empty()) {
-      const std::vector<float> StretchCoeff(static_cast<size_t>(nX), 1.0f);
-      WRITE_SKELETON(nX, nY, xLo, xHi, yLo, yHi, GridZ, StretchCoeff, 0.0f);
-    }
+    if (!grid.Z.empty()) WRITE_SKELETON(grid, table.StretchCoeff, 0.0f);
   } catch (const ProgramEnd&) {
   }
+  // The lock on the folder that writing the skeleton took lasts to the end of a run.
+  UNLOCK_WORKING_FOLDER();
   // An end thrown past the reader or the writer closes its file all the same.
   if (FUZZ_LOWEST_FREE_FD() != fd) std::abort();
   return 0;

@@ -18,14 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_WRITE_FILE("StretchCoeff.dat", data, size);
   FUZZ_CONSOLE_RESET("");
   const int fd = FUZZ_LOWEST_FREE_FD();
-  std::vector<float> StretchCoeff;
-  int32_t nWindows = -1;
+  StretchCoefficients table;
+  table.nWindows = -1;
   try {
-    LOAD_STRETCH_TABLE(StretchCoeff, nWindows);
+    LOAD_STRETCH_TABLE(table);
   } catch (const ProgramEnd&) {
     std::abort();
   }
-  if (nWindows < 0 || StretchCoeff.size() != static_cast<size_t>(nWindows)) std::abort();
+  const int32_t nWindows = table.nWindows;
+  if (nWindows < 0 || table.StretchCoeff.size() != static_cast<size_t>(nWindows) ||
+      table.WindowEnd.size() != static_cast<size_t>(nWindows)) {
+    std::abort();
+  }
   if (FUZZ_LOWEST_FREE_FD() != fd) std::abort();
 
   LineSource memory;
@@ -34,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FreeVar vars[4] = {FREE_REAL(Record[0]), FREE_REAL(Record[1]), FREE_REAL(Record[2]), FREE_REAL(Record[3])};
   for (int32_t i = 0; i < nWindows; ++i) {
     if (READ_FREE(memory, vars, 4) != FREE_OK) std::abort();
-    if (std::memcmp(&Record[3], &StretchCoeff[i], sizeof(float)) != 0) std::abort();
+    if (std::memcmp(&Record[3], &table.StretchCoeff[i], sizeof(float)) != 0) std::abort();
+    if (std::memcmp(&Record[0], &table.WindowEnd[i], sizeof(float)) != 0) std::abort();
   }
   if (READ_FREE(memory, vars, 4) == FREE_OK) std::abort();
   return 0;

@@ -45,7 +45,7 @@ void LOAD_GRID_FILE(const std::string& Path, GridFile& grid) {
     REPORT_FAULT("the grid \"" + Path + "\" is too short for the rows its second line promises");
   }
   TAKE_STORAGE(grid.GridZ, static_cast<uint64_t>(nValues), "the grid");
-  const FreeVar xLimits[2] = {FREE_REAL(grid.xLo), FREE_REAL(grid.xHi)};
+  const FreeVar xLimits[2] = {FREE_DOUBLE(grid.xLo), FREE_DOUBLE(grid.xHi)};
   READ_OR_FAULT(src, xLimits, 2, Path, "the x limits of its third line");
   const FreeVar yLimits[2] = {FREE_REAL(grid.yLo), FREE_REAL(grid.yHi)};
   READ_OR_FAULT(src, yLimits, 2, Path, "the y limits of its fourth line");

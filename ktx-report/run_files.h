@@ -10,7 +10,7 @@
 
 struct GridFile {
   int32_t nX = 0, nY = 0;          // columns (windows) and rows (period nodes)
-  float xLo = 0.0f, xHi = 0.0f;    // window end of the first and the last column
+  double xLo = 0.0, xHi = 0.0;     // window end of the first and the last column, exactly
   float yLo = 0.0f, yHi = 0.0f;    // log10 period of the first and the last row
   std::vector<float> GridZ;        // window i, node j (1-based) at (j - 1) * nX + (i - 1)
 };

@@ -7,6 +7,8 @@
 #include "console.h"
 #include "file_names.h"
 #include "freeform.h"
+#include "output_file.h"
+#include "skeleton.h"
 #include "storage.h"
 
 namespace {
@@ -30,6 +32,25 @@ void READ_GRID(LineSource& src, const FreeVar* vars, int nVars, const char* wher
   if (iStatus != FREE_OK) GRID_READ_FAILED(iStatus, where);
 }
 
+// Lines with values after the rows that the header promises are not part of the grid
+// this program reads.
+void NOTE_LINES_LEFT_UNREAD(LineSource& src) {
+  int64_t nLeft = 0;
+  std::string_view line;
+  while (NEXT_LINE(src, line)) {
+    for (const char c : line) {
+      if (c != ' ' && c != '\t') {
+        ++nLeft;
+        break;
+      }
+    }
+  }
+  if (nLeft == 0) return;
+  WRITE_NOTE(std::string("the grid \"") + GRID_FILE_NAME + "\" holds " + std::to_string(nLeft) +
+             " more non-blank line" + (nLeft == 1 ? "" : "s") + " than its second line promises; " +
+             (nLeft == 1 ? "it is" : "they are") + " not read");
+}
+
 }  // namespace
 
 int32_t COUNT_LINE_VALUES(std::string_view Line) {
@@ -51,18 +72,25 @@ int32_t COUNT_LINE_VALUES(std::string_view Line) {
   return MAX_PER_LINE;
 }
 
-void LOAD_GRID(int32_t nWindows, int32_t& nX, int32_t& nY, float& xLo, float& xHi, float& yLo, float& yHi,
-               std::vector<float>& GridZ) {
+void LOAD_GRID(const StretchCoefficients& table, Grid& grid) {
   LineSource src;
+  // The pair is read as one run left it: no run replaces files while the grid is opened
+  // and the table checked.
+  LOCK_WORKING_FOLDER(false);
   // The scanner writes NaN and infinities as words; they read back as such.
   if (!OPEN_INPUT(src, GRID_FILE_NAME, true)) REPORT_AND_STOP(std::string("File \"") + GRID_FILE_NAME + "\" is absent.");
+  const bool bSamePair = STRETCH_TABLE_UNCHANGED(table);
+  UNLOCK_WORKING_FOLDER();
+  if (!bSamePair) REPORT_AND_STOP("Two input files do not correspond each other!");
 
+  int32_t& nX = grid.nX;
+  int32_t& nY = grid.nY;
   READ_GRID(src, nullptr, 0, "its first line");
   nX = 0;
   nY = 0;
   const FreeVar counts[2] = {FREE_INTEGER(nX), FREE_INTEGER(nY)};
   READ_GRID(src, counts, 2, "the counts of its second line");
-  if (nX != nWindows) REPORT_AND_STOP("Two input files do not correspond each other!");
+  if (nX != table.nWindows) REPORT_AND_STOP("Two input files do not correspond each other!");
 
   // nX equals nWindows here, so it is not negative; a negative nY holds no rows.
   const int64_t nRows = nY > 0 ? nY : 0;
@@ -77,13 +105,15 @@ void LOAD_GRID(int32_t nWindows, int32_t& nX, int32_t& nY, float& xLo, float& xH
       GRID_READ_FAILED(FREE_END_OF_FILE, "the rows that its second line promises");
     }
   }
-  CHECK_STORAGE(static_cast<uint64_t>(nValues) * sizeof(float), "the grid");
-  GridZ.assign(static_cast<size_t>(nValues), 0.0f);
+  TAKE_STORAGE(grid.Z, static_cast<uint64_t>(nValues), "the grid");
 
-  xLo = xHi = yLo = yHi = 0.0f;
-  const FreeVar xLimits[2] = {FREE_REAL(xLo), FREE_REAL(xHi)};
+  // The window ends are held exactly: a catalogue of more events than a float counts
+  // exactly still has whole labels.
+  grid.xLo = grid.xHi = 0.0;
+  grid.yLo = grid.yHi = 0.0f;
+  const FreeVar xLimits[2] = {FREE_DOUBLE(grid.xLo), FREE_DOUBLE(grid.xHi)};
   READ_GRID(src, xLimits, 2, "the x limits of its third line");
-  const FreeVar yLimits[2] = {FREE_REAL(yLo), FREE_REAL(yHi)};
+  const FreeVar yLimits[2] = {FREE_REAL(grid.yLo), FREE_REAL(grid.yHi)};
   READ_GRID(src, yLimits, 2, "the y limits of its fourth line");
   READ_GRID(src, nullptr, 0, "its fifth line");
 
@@ -101,7 +131,7 @@ void LOAD_GRID(int32_t nWindows, int32_t& nX, int32_t& nY, float& xLo, float& xH
   // Rows of no columns hold nothing to read, however many the header counts.
   const int64_t nRowsToRead = nX > 0 ? nRows : 0;
   for (int64_t j = 0; j < nRowsToRead; ++j) {
-    float* Row = GridZ.data() + j * nX;
+    float* Row = grid.Z.data() + j * nX;
     const std::string where = "row " + std::to_string(j + 1);
     for (int32_t c = 0; c < nFull; ++c) {
       for (int32_t k = 0; k < nPerLine; ++k) vars[k] = FREE_REAL(Row[c * nPerLine + k]);
@@ -112,5 +142,6 @@ void LOAD_GRID(int32_t nWindows, int32_t& nX, int32_t& nY, float& xLo, float& xH
       READ_GRID(src, vars.data(), nRest, where.c_str());
     }
   }
-  CLOSE_INPUT(src);
+  if (nX > 0) NOTE_LINES_LEFT_UNREAD(src);
+  NOTE_WINDOW_ENDS_THAT_DIFFER(table, grid.xLo, WINDOW_END_STEP(grid.xLo, grid.xHi, nX));
 }

@@ -3,19 +3,21 @@
 #include <cmath>
 
 #include "console.h"
+#include "file_names.h"
+#include "grid.h"
 #include "records.h"
 
-float WINDOW_END_STEP(float xLo, float xHi, int32_t nX) {
+float WINDOW_END_STEP(double xLo, double xHi, int32_t nX) {
   if (nX == 1) return 0.0f;
-  return static_cast<float>((static_cast<double>(xHi) - xLo) / (static_cast<double>(nX) - 1.0));
+  return static_cast<float>((xHi - xLo) / (static_cast<double>(nX) - 1.0));
 }
 
 float LOG_PERIOD_STEP(float yLo, float yHi, int32_t nY) {
   return static_cast<float>((static_cast<double>(yHi) - yLo) / (static_cast<double>(nY) - 1.0));
 }
 
-double WINDOW_X(float xLo, float WindowEndStep, int32_t i) {
-  return static_cast<double>(xLo) + (static_cast<double>(i) - 1.0) * WindowEndStep;
+double WINDOW_X(double xLo, float WindowEndStep, int64_t i) {
+  return xLo + (static_cast<double>(i) - 1.0) * WindowEndStep;
 }
 
 bool WINDOW_LABEL(double x, int32_t& iLabel) {
@@ -26,7 +28,7 @@ bool WINDOW_LABEL(double x, int32_t& iLabel) {
   return !(std::fabs(x - iLabel) > static_cast<double>(1.0E-5f));
 }
 
-float LOG_PERIOD(float yLo, float LogPeriodStep, int32_t j) {
+float LOG_PERIOD(float yLo, float LogPeriodStep, int64_t j) {
   return static_cast<float>(static_cast<double>(yLo) + (static_cast<double>(j) - 1.0) * LogPeriodStep);
 }
 
@@ -34,18 +36,21 @@ float REAL_PERIOD(float LogPeriod, float StretchCoeff) {
   return static_cast<float>(std::pow(10.0, static_cast<double>(LogPeriod)) / StretchCoeff);
 }
 
-void WRITE_SKELETON(int32_t nX, int32_t nY, float xLo, float xHi, float yLo, float yHi,
-                    const std::vector<float>& GridZ, const std::vector<float>& StretchCoeff, float Threshold) {
-  // Emptied at once: an old skeleton must not pass for this run's when no maximum
-  // qualifies.
+void WRITE_SKELETON(const Grid& grid, const std::vector<float>& StretchCoeff, float Threshold) {
+  const int32_t nX = grid.nX, nY = grid.nY;
+  const double xLo = grid.xLo, xHi = grid.xHi;
+  const float yLo = grid.yLo, yHi = grid.yHi;
+  const std::vector<float>& GridZ = grid.Z;
+  // Replaced also when no maximum qualifies: an old skeleton must not pass for this
+  // run's.
   OutputFile file;
-  OPEN_OUTPUT(file, "KTX_Skeleton.dat", true);
+  OPEN_OUTPUT(file, SKELETON_FILE_NAME, true);
   const float WindowEndStep = WINDOW_END_STEP(xLo, xHi, nX);
   const float LogPeriodStep = LOG_PERIOD_STEP(yLo, yHi, nY);
   // GridZ(i, j): window i, period node j.
-  const auto Z = [&](int32_t i, int32_t j) { return GridZ[static_cast<size_t>(j - 1) * nX + (i - 1)]; };
-  for (int32_t i = 1; i <= nX; ++i) {
-    for (int32_t j = 2; j < nY; ++j) {
+  const auto Z = [&](int64_t i, int64_t j) { return GridZ[static_cast<size_t>(j - 1) * nX + (i - 1)]; };
+  for (int64_t i = 1; i <= nX; ++i) {
+    for (int64_t j = 2; j < nY; ++j) {
       const float v = Z(i, j);
       // In this order and with these comparisons a NaN node passes, and a NaN
       // neighbour does not hold a node back.

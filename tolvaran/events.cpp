@@ -1,8 +1,13 @@
 #include "events.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <string>
 
 #include "console.h"
+#include "file_names.h"
+#include "numbers.h"
 #include "freeform.h"
 #include "record_loader.h"
 
@@ -38,6 +43,65 @@ bool READ_EVENT_TIME(LineSource& src, float& Time) {
   return READ_FREE(src, &v, 1) == FREE_OK;
 }
 
+bool SAME_FILE(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the open file is one that this program writes: the grid or the stretch table of
+// this folder, or a file in its folder of curves, by any name (a link included). Read as
+// input, it would be replaced by the run's own output.
+bool IS_OWN_OUTPUT(int fd) {
+  struct stat in, out;
+  if (::fstat(fd, &in) != 0) return false;
+  for (const char* name : {GRID_FILE_NAME, STRETCH_TABLE_FILE_NAME}) {
+    if (::stat(name, &out) == 0 && SAME_FILE(in, out)) return true;
+  }
+  DIR* curves = ::opendir(CURVE_DIRECTORY_NAME);
+  if (curves == nullptr) return false;
+  bool bFound = false;
+  while (const dirent* entry = ::readdir(curves)) {
+    if (::fstatat(::dirfd(curves), entry->d_name, &out, 0) == 0 && SAME_FILE(in, out)) {
+      bFound = true;
+      break;
+    }
+  }
+  ::closedir(curves);
+  return bFound;
+}
+
+// Up to 40 characters of a line for a note, with bytes that are not printable shown as
+// '?'.
+std::string NOTE_TEXT(std::string_view line) {
+  std::string text(line.substr(0, 40));
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return line.size() > 40 ? text + "..." : text;
+}
+
+// Why a field is no event time.
+const char* WHY_NOT_A_TIME(std::string_view line, int32_t nTimesBefore) {
+  const size_t i = line.find_first_not_of(" \t");
+  const size_t j = line.find_first_of(" \t,/", i);
+  const std::string_view field = i == std::string_view::npos ? std::string_view() : line.substr(i, j - i);
+  if (LOOKS_LIKE_A_REAL(field)) return "a number beyond the range of a float";
+  return nTimesBefore == 0 ? "a heading, not a number" : "a word, not a number";
+}
+
+// The counting pass stopped at a line that is not a time, before the file's end: the
+// data end there. Says where and why, and how much of the file is not read.
+void NOTE_WHERE_THE_TIMES_END(LineSource& src, int32_t nMoments) {
+  const int64_t iLine = src.nLine;
+  std::string note = "the event times end at line " + std::to_string(iLine) + " of \"" + src.Name + "\": \"" +
+                     NOTE_TEXT(src.LastLine) + "\" is " + WHY_NOT_A_TIME(src.LastLine, nMoments);
+  int64_t nLeft = 0;
+  std::string_view line;
+  while (NEXT_LINE(src, line)) {
+    if (line.find_first_not_of(" \t") != std::string_view::npos) ++nLeft;
+  }
+  note += "; " + std::to_string(nLeft) + " non-blank line" + (nLeft == 1 ? "" : "s") + " after it " +
+          (nLeft == 1 ? "is" : "are") + " not read";
+  WRITE_NOTE(note);
+}
+
 [[noreturn]] void WRONG_STRUCTURE(const char* reason) {
   WRITE_LINE("Wrong structure of the input file !");
   WRITE_LINE(reason);
@@ -52,15 +116,22 @@ void LOAD_EVENT_TIMES(int argc, char** argv, std::vector<float>& EventTimes, int
   for (;;) {
     WRITE_LINE("Input filename= ?");
     const std::string name = NAME_FOR_ANSWER(argc, argv, iNextArg);
-    if (!name.empty() && OPEN_INPUT(src, name)) break;
-    WRITE_LINE("No such file within current directory !");
+    if (name.empty() || !OPEN_INPUT(src, name)) {
+      WRITE_LINE("No such file within current directory !");
+      continue;
+    }
+    if (!IS_OWN_OUTPUT(src.fd)) break;
+    CLOSE_INPUT(src);
+    WRITE_LINE("The input file is an output file of this program !");
   }
 
   // Counting pass: the data end at the end of the file or at the first line whose
   // first value is not a real number.
   nMoments = COUNT_RECORDS(src, READ_EVENT_TIME, "too many event times in the input file");
+  if (src.iLastStatus == FREE_CONVERSION_ERROR) NOTE_WHERE_THE_TIMES_END(src, nMoments);
   WRITE_LINE("Number of time moments=", nMoments);
-  LOAD_COUNTED_RECORDS(src, READ_EVENT_TIME, nMoments, EventTimes, "the input file changed while it was read");
+  LOAD_COUNTED_RECORDS(src, READ_EVENT_TIME, nMoments, EventTimes, "the event times",
+                       "the input file changed while it was read");
 }
 
 void CHECK_EVENT_TIMES(const std::vector<float>& EventTimes, int32_t nMoments) {
@@ -73,4 +144,21 @@ void CHECK_EVENT_TIMES(const std::vector<float>& EventTimes, int32_t nMoments) {
   if (nMoments == 0 || EventTimes[nMoments - 1] <= EventTimes[0]) {
     WRONG_STRUCTURE("The process must have non-zero duration.");
   }
+}
+
+void NOTE_EVENTS_AFTER_THE_LAST_WINDOW(const ScanLayout& layout, const std::vector<float>& EventTimes) {
+  const int32_t nAfter = EVENTS_AFTER_LAST_WINDOW(layout);
+  if (nAfter <= 0) return;
+  const int32_t iLastEnd = WINDOW_END(layout, layout.nWindows);
+  const std::string First = std::to_string(static_cast<int64_t>(iLastEnd) + 1);
+  const std::string FirstTime = SHORTEST_DIGITS(EventTimes[iLastEnd]);
+  std::string note;
+  if (nAfter == 1) {
+    note = "event " + First + " (time " + FirstTime + ") comes";
+  } else {
+    note = "events " + First + " to " + std::to_string(layout.nMoments) + " (times " + FirstTime + " to " +
+           SHORTEST_DIGITS(EventTimes[layout.nMoments - 1]) + ") come";
+  }
+  WRITE_NOTE(note + " after the last window, which ends at event " + std::to_string(iLastEnd) + ", and " +
+             (nAfter == 1 ? "takes" : "take") + " part in no window");
 }

@@ -24,6 +24,7 @@ void RUN_TOLVARAN(int argc, char** argv, const SearchEngine& engine) {
   ASK_SCAN_PARAMETERS(nMoments, nPeriods, iTwindow, iTshift);
 
   const ScanLayout layout = MAKE_SCAN_LAYOUT(nMoments, nPeriods, iTwindow, iTshift);
+  NOTE_EVENTS_AFTER_THE_LAST_WINDOW(layout, EventTimes);
   CHECK_WINDOW_LENGTHS(layout, EventTimes);
 
   ScanResults results;
@@ -31,8 +32,12 @@ void RUN_TOLVARAN(int argc, char** argv, const SearchEngine& engine) {
   SCAN_WINDOWS(engine, layout, EventTimes, results, START_CONSOLE_PROGRESS(layout));
   PREPARE_DELTA_LOGLIK(layout, results);
 
-  WRITE_GRID(layout, results);
-  WRITE_STRETCH_TABLE(layout, results);
+  // The grid and the stretch table replace the old pair together, once both are
+  // complete: merrowin reads them as a pair.
+  OutputGroup pair;
+  WRITE_GRID(layout, results, &pair);
+  WRITE_STRETCH_TABLE(layout, results, &pair);
+  REPLACE_GROUP(pair);
   WRITE_WINDOW_CURVES(layout, results);
 
   NORMAL_END();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -14,13 +15,13 @@
 
 namespace {
 
-const char* const CURVE_DIRECTORY = "DeltaLogLik_for_each_Window";
-
-// The current directory as an absolute path, however long it is.
+// The current directory as an absolute path, however long it is; empty when the system
+// cannot give a path that long (the curve files are then named relative to it).
 std::string CURRENT_DIRECTORY() {
   std::vector<char> buffer(256);
   for (;;) {
     if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (errno == ENAMETOOLONG) return std::string();
     if (errno != ERANGE) {
       std::string report = "the current directory cannot be obtained: ";
       report += std::strerror(errno);
@@ -32,9 +33,9 @@ std::string CURRENT_DIRECTORY() {
 
 }  // namespace
 
-void WRITE_GRID(const ScanLayout& layout, const ScanResults& results) {
+void WRITE_GRID(const ScanLayout& layout, const ScanResults& results, OutputGroup* group) {
   OutputFile file;
-  OPEN_OUTPUT(file, GRID_FILE_NAME);
+  OPEN_OUTPUT(file, GRID_FILE_NAME, false, group);
   WRITE_FORMATTED(file, "(A4)", {"DSAA"});
   WRITE_FREE(file, {layout.nWindows, layout.nPeriods});
   WRITE_FREE(file, {layout.iTwindow, WINDOW_END(layout, layout.nWindows)});
@@ -50,9 +51,9 @@ void WRITE_GRID(const ScanLayout& layout, const ScanResults& results) {
   CLOSE_OUTPUT(file);
 }
 
-void WRITE_STRETCH_TABLE(const ScanLayout& layout, const ScanResults& results) {
+void WRITE_STRETCH_TABLE(const ScanLayout& layout, const ScanResults& results, OutputGroup* group) {
   OutputFile file;
-  OPEN_OUTPUT(file, STRETCH_TABLE_FILE_NAME);
+  OPEN_OUTPUT(file, STRETCH_TABLE_FILE_NAME, false, group);
   for (int64_t m = 1; m <= layout.nWindows; ++m) {
     WRITE_FORMATTED(file, "(I10,3G15.6)",
                     {WINDOW_END(layout, m), results.WindowEndTime[m - 1], results.WindowLength[m - 1],
@@ -66,14 +67,17 @@ std::string WINDOW_CURVE_NAME(const std::string& CurrentDir, int32_t iWindowEnd)
   for (char& c : WindowNumber) {
     if (c == ' ') c = '0';
   }
-  return CurrentDir + "/" + CURVE_DIRECTORY + "/" + WindowNumber + ".dat";
+  const std::string Relative = std::string(CURVE_DIRECTORY_NAME) + "/" + WindowNumber + ".dat";
+  // A name the system cannot take whole is given relative to the current directory.
+  if (CurrentDir.empty() || CurrentDir.size() + 1 + Relative.size() >= PATH_MAX) return Relative;
+  return CurrentDir + "/" + Relative;
 }
 
 void WRITE_WINDOW_CURVES(const ScanLayout& layout, const ScanResults& results) {
   const std::string CurrentDir = CURRENT_DIRECTORY();
   // An existing directory is written into; one that cannot be made shows up as the
   // failed opening of the first curve file.
-  (void)::mkdir(CURVE_DIRECTORY, 0777);
+  (void)::mkdir(CURVE_DIRECTORY_NAME, 0777);
   for (int64_t m = 1; m <= layout.nWindows; ++m) {
     OutputFile file;
     OPEN_OUTPUT(file, WINDOW_CURVE_NAME(CurrentDir, WINDOW_END(layout, m)));

@@ -1,7 +1,7 @@
 // The three outputs of the scan, each file written and closed before the next is
-// opened. An existing file is replaced: nothing of its old contents remains once its
-// first line is written. A file that cannot be opened or written is the abnormal end;
-// the files finished before it stay complete.
+// opened. An existing file is replaced as a whole once the new one is complete (see
+// output_file.h). A file that cannot be opened or written is the abnormal end; the
+// files replaced before it stay complete.
 //
 #pragma once
 
@@ -9,19 +9,23 @@
 #include <string>
 
 #include "layout.h"
+#include "output_file.h"
 
 // "KTX_out.grd", a Surfer ASCII grid: "DSAA"; the column and row counts; the first and
 // last window end in events; 0 and Log10Window; the z range; then one free-form row per
 // period node, smallest period first, each row holding the nWindows increments in window
 // order, four to a line.
-void WRITE_GRID(const ScanLayout& layout, const ScanResults& results);
+// With a group, the grid replaces the old one only when the group is replaced.
+void WRITE_GRID(const ScanLayout& layout, const ScanResults& results, OutputGroup* group = nullptr);
 
 // "StretchCoeff.dat": one line per window of window end in events (I10), and the end
 // time, the length in real time and the stretch coefficient (G15.6 each).
-void WRITE_STRETCH_TABLE(const ScanLayout& layout, const ScanResults& results);
+void WRITE_STRETCH_TABLE(const ScanLayout& layout, const ScanResults& results, OutputGroup* group = nullptr);
 
 // The name of the curve file of the window that ends at event iWindowEnd: CurrentDir,
-// "/DeltaLogLik_for_each_Window/", the window end in ten digits with leading zeros, ".dat".
+// "/DeltaLogLik_for_each_Window/", the window end in ten digits with leading zeros, ".dat";
+// without CurrentDir, or when the whole name would be too long for the system to open,
+// the name relative to the current directory.
 std::string WINDOW_CURVE_NAME(const std::string& CurrentDir, int32_t iWindowEnd);
 
 // The directory "DeltaLogLik_for_each_Window" (created if it can be; an existing one is

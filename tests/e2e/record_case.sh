@@ -13,7 +13,12 @@ work=$(mktemp -d)
 RUN_CASE_PROGRAM "$build" "$case_dir" "$work"
 mkdir -p "$case_dir/expected"
 cp "$work/.stdout" "$case_dir/expected/stdout"
-if [ "$status" -eq 0 ]; then rm -f "$case_dir/expected/status"; else echo nonzero > "$case_dir/expected/status"; fi
+# An error end after the pause is status 1; any other end but the normal one is abnormal.
+case $status in
+  0) rm -f "$case_dir/expected/status" ;;
+  1) echo 1 > "$case_dir/expected/status" ;;
+  *) echo nonzero > "$case_dir/expected/status" ;;
+esac
 files=("$@")
 if [ -d "$case_dir/expected/files" ]; then
   while IFS= read -r -d '' f; do files+=("${f#"$case_dir/expected/files/"}"); done \

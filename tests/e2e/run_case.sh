@@ -6,7 +6,10 @@
 #   stdin           what is typed at the console (optional; empty when missing)
 #   input/          files copied into the scratch working directory before the run (optional)
 #   expected/stdout the console transcript, byte for byte
-#   expected/status the exit status (optional; 0 when missing)
+#   expected/status the exit status (optional; 0 when missing): 1 for the error end after
+#                   the pause, "nonzero" for an abnormal end with one line on stderr
+#   expected/stderr the error stream, byte for byte (optional; without it an abnormal end
+#                   must leave exactly one line there)
 #   expected/files/ files the run must leave in the working directory, byte for byte (optional)
 #   check.sh        further checks, run in the working directory after the run (optional)
 #
@@ -24,9 +27,16 @@ RUN_CASE_PROGRAM "$build" "$case_dir" "$work"
 fail=0
 expected_status=0
 [ -f "$case_dir/expected/status" ] && expected_status=$(cat "$case_dir/expected/status")
+if [ -f "$case_dir/expected/stderr" ] && ! cmp -s "$case_dir/expected/stderr" "$work/.stderr"; then
+  echo "stderr differs:"
+  diff "$case_dir/expected/stderr" "$work/.stderr" | head -20
+  fail=1
+fi
 if [ "$expected_status" = "nonzero" ]; then
   if [ "$status" -eq 0 ]; then echo "exit status 0, expected non-zero"; fail=1; fi
-  if [ "$(wc -l < "$work/.stderr")" -ne 1 ]; then echo "stderr should hold exactly one line:"; cat "$work/.stderr"; fail=1; fi
+  if [ ! -f "$case_dir/expected/stderr" ] && [ "$(wc -l < "$work/.stderr")" -ne 1 ]; then
+    echo "stderr should hold exactly one line:"; cat "$work/.stderr"; fail=1
+  fi
 elif [ "$status" != "$expected_status" ]; then
   echo "exit status $status, expected $expected_status"; cat "$work/.stderr"; fail=1
 fi

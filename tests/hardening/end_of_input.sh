@@ -4,11 +4,8 @@
 # line shown, and no question is asked again.
 #
 # usage: end_of_input.sh BUILD_DIR SCRATCH_DIR
-BUILD=$(cd "$1" && pwd)
-WORK=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/lib.sh"
-mkdir -p "$WORK"
+. "$HERE/lib.sh" "$1" "$2"
 
 PERIODS="What is the number of period values = ?"
 WINDOW=("What is the length of time window" "in number of events ?")
@@ -48,7 +45,10 @@ MERROWIN_INPUTS() {
   [ "$1" = mismatch ] && nX=2
   # Columns 4.5 events apart: the second window's label is not whole.
   [ "$1" = labels ] && xHi=109
-  [ "$1" != no-stretch ] && printf '100 250 250 0.4\n150 300 250 0.4\n200 350 250 0.4\n' > "$DIR/StretchCoeff.dat"
+  local ends=(100 150 200)
+  [ "$1" = labels ] && ends=(100 104.5 109)
+  [ "$1" != no-stretch ] &&
+    printf '%s 250 250 0.4\n' "${ends[@]}" > "$DIR/StretchCoeff.dat"
   printf 'DSAA\n%s 3\n100 %s\n0 2\n0 1\n1 2 3\n5 6 7\n1 2 3\n' "$nX" "$xHi" > "$DIR/KTX_out.grd"
 }
 

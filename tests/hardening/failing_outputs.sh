@@ -4,12 +4,8 @@
 # failing one complete, while the outputs after it keep what they held.
 #
 # usage: failing_outputs.sh BUILD_DIR SCRATCH_DIR
-BUILD=$(cd "$1" && pwd)
-WORK=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/lib.sh"
-mkdir -p "$WORK"
-WORK=$(cd "$WORK" && pwd)
+. "$HERE/lib.sh" "$1" "$2"
 
 # 41 events in windows of 2 moved by 1: 40 windows of 2 period nodes, so that the stretch
 # table (2280 bytes) is larger than the grid (1446 bytes) and each curve file is 64 bytes.
@@ -31,6 +27,13 @@ OLD_OUTPUTS() {
 }
 EXPECT_OLD_STRETCH_TABLE() {
   [ "$(cat "$DIR/StretchCoeff.dat")" = $'an earlier stretch table\r' ] || FAIL "StretchCoeff.dat was changed"
+}
+# The grid of an earlier run, which a run that fails on the stretch table must leave, so
+# that the pair stays wholly old; and no temporary file of a failed output stays behind.
+OLD_GRID() { printf 'an earlier grid\r\n' > "$DIR/KTX_out.grd"; }
+EXPECT_OLD_PAIR() {
+  [ "$(cat "$DIR/KTX_out.grd")" = $'an earlier grid\r' ] || FAIL "KTX_out.grd was replaced without its stretch table"
+  [ -z "$(find "$DIR" -name '.*.??????')" ] || FAIL "temporary files stayed: $(find "$DIR" -name '.*.??????')"
 }
 EXPECT_OLD_CURVES() {
   [ "$(ls "$DIR/DeltaLogLik_for_each_Window")" = 0000000002.dat ] &&
@@ -73,6 +76,29 @@ if READ_ONLY_USABLE tolvaran; then
 fi
 chmod 755 "$DIR" "$DIR/DeltaLogLik_for_each_Window"
 
+# Not a failure: outputs that may be written in a folder that takes no new file are
+# written in place (the only way left), with a note each.
+BEGIN_CASE "tolvaran, writable outputs in a read-only working directory"
+NEW_DIR read-only-folder-writable-files
+EVENTS
+printf 'an earlier grid\r\n' > "$DIR/KTX_out.grd"
+printf 'an earlier stretch table\r\n' > "$DIR/StretchCoeff.dat"
+mkdir "$DIR/DeltaLogLik_for_each_Window"
+chmod 666 "$DIR/KTX_out.grd" "$DIR/StretchCoeff.dat"
+chmod 777 "$DIR/DeltaLogLik_for_each_Window"
+chmod 555 "$DIR"
+if READ_ONLY_USABLE tolvaran; then
+  (cd "$DIR" && printf '%b' "$ANSWERS" | "${AS_USER[@]}" "$BUILD/tolvaran" > /dev/null 2> "$WORK/.stderr-in-place")
+  STATUS=$?
+  [ "$STATUS" -eq 0 ] || FAIL "status $STATUS: $(cat "$WORK/.stderr-in-place")"
+  [ "$(grep -c 'is written in place: its folder takes no new file' "$WORK/.stderr-in-place")" -eq 2 ] ||
+    FAIL "stderr: $(cat "$WORK/.stderr-in-place")"
+  EXPECT_SAME_FILE "$REFERENCE/KTX_out.grd" "$DIR/KTX_out.grd"
+  EXPECT_SAME_FILE "$REFERENCE/StretchCoeff.dat" "$DIR/StretchCoeff.dat"
+  EXPECT_SAME_FILE "$REFERENCE/DeltaLogLik_for_each_Window/0000000041.dat" "$DIR/DeltaLogLik_for_each_Window/0000000041.dat"
+fi
+chmod 755 "$DIR"
+
 # ---- Something else stands where an output goes -------------------------------------
 
 BEGIN_CASE "tolvaran, a directory named KTX_out.grd"
@@ -95,6 +121,27 @@ EXPECT_ABNORMAL_END "^tolvaran: cannot open output file \"$DIR/DeltaLogLik_for_e
 EXPECT_SAME_FILE "$REFERENCE/KTX_out.grd" "$DIR/KTX_out.grd"
 EXPECT_SAME_FILE "$REFERENCE/StretchCoeff.dat" "$DIR/StretchCoeff.dat"
 [ "$(cat "$DIR/DeltaLogLik_for_each_Window")" = "in the way" ] || FAIL "the plain file was changed"
+
+# The report keeps the whole name and the reason, however long the folder's name is.
+BEGIN_CASE "tolvaran, a curve file that fails in a folder with a long name"
+NEW_DIR "long-name/$(printf 'a%.0s' $(seq 200))/$(printf 'b%.0s' $(seq 200))/$(printf 'c%.0s' $(seq 200))"
+EVENTS
+printf 'in the way\n' > "$DIR/DeltaLogLik_for_each_Window"
+RUN tolvaran "$ANSWERS"
+EXPECT_ABNORMAL_END "^tolvaran: cannot open output file \"$DIR/DeltaLogLik_for_each_Window/0000000002.dat\": Not a directory$"
+
+# Not a failure: in a folder whose absolute name is longer than the system takes (4096
+# bytes), the curve files are written by their names relative to it.
+BEGIN_CASE "tolvaran, a folder whose absolute name is too long to open by"
+NEW_DIR deep
+(cd "$DIR" && for i in $(seq 22); do mkdir "$(printf 'd%.0s' $(seq 200))" && cd "$(printf 'd%.0s' $(seq 200))" || exit 1; done
+ seq 41 > events.txt
+ printf '%b' "$ANSWERS" | "$BUILD/tolvaran" > "$DIR/.stdout" 2> "$DIR/.stderr"
+ echo $? > "$DIR/.status"
+ cmp -s "$REFERENCE/DeltaLogLik_for_each_Window/0000000041.dat" DeltaLogLik_for_each_Window/0000000041.dat ||
+   echo differs > "$DIR/.curve")
+[ "$(cat "$DIR/.status")" = 0 ] || FAIL "status $(cat "$DIR/.status"): $(cat "$DIR/.stderr")"
+[ ! -e "$DIR/.curve" ] || FAIL "the curve file differs from the reference"
 
 # Not a failure: an output sent to /dev/null is written there, and the run goes on.
 BEGIN_CASE "tolvaran, KTX_out.grd a link to /dev/null"
@@ -136,17 +183,20 @@ EXPECT_SAME_FILE "$REFERENCE/StretchCoeff.dat" "$DIR/StretchCoeff.dat"
 
 # ---- A full disk --------------------------------------------------------------------
 
-# A file size limit of 2 KiB stops the stretch table after its 2048th byte; the console
-# goes through a pipe, out of the limit's reach.
+# A file size limit of 2 KiB stops the stretch table after its 2048th byte, when the grid
+# is complete: a run stopped between the two. The console goes through a pipe, out of the
+# limit's reach.
 BEGIN_CASE "tolvaran, a full disk: a file size limit"
 NEW_DIR size-limit
 EVENTS
 OLD_OUTPUTS
+OLD_GRID
 (cd "$DIR" && printf '%b' "$ANSWERS" | (ulimit -f 2 && exec "$BUILD/tolvaran") 2> .stderr | cat > .stdout
  exit "${PIPESTATUS[1]}")
 STATUS=$?
 EXPECT_ABNORMAL_END '^tolvaran: cannot write output file "StretchCoeff.dat": File too large$'
-EXPECT_SAME_FILE "$REFERENCE/KTX_out.grd" "$DIR/KTX_out.grd"
+EXPECT_OLD_STRETCH_TABLE
+EXPECT_OLD_PAIR
 EXPECT_OLD_CURVES
 
 # A device that is always full takes the place of the stretch table.
@@ -155,11 +205,12 @@ if [ -c /dev/full ]; then
   NEW_DIR no-space
   EVENTS
   OLD_OUTPUTS
+  OLD_GRID
   rm "$DIR/StretchCoeff.dat"
   ln -s /dev/full "$DIR/StretchCoeff.dat"
   RUN tolvaran "$ANSWERS"
   EXPECT_ABNORMAL_END '^tolvaran: cannot write output file "StretchCoeff.dat": No space left on device$'
-  EXPECT_SAME_FILE "$REFERENCE/KTX_out.grd" "$DIR/KTX_out.grd"
+  EXPECT_OLD_PAIR
   EXPECT_OLD_CURVES
 else
   echo "SKIPPED: no /dev/full"

@@ -4,11 +4,8 @@
 # programs; a name answer with a NUL byte; scan storage beyond the machine's memory.
 #
 # usage: hostile_inputs.sh BUILD_DIR SCRATCH_DIR
-BUILD=$(cd "$1" && pwd)
-WORK=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/lib.sh"
-mkdir -p "$WORK"
+. "$HERE/lib.sh" "$1" "$2"
 
 # ---- tolvaran: the event-time file --------------------------------------------------
 
@@ -25,6 +22,9 @@ for kind in garbage nul not_utf8 nul_only; do
   NEW_DIR "events-$kind"
   "EVENTS_$kind" > "$DIR/events.txt"
   RUN tolvaran 'events.txt\n\n'
+  # Where the data end is a note of its own on stderr; the checks below take the rest.
+  grep -q '^tolvaran: the event times end at line ' "$DIR/.stderr" || FAIL "no note where the event times end"
+  sed -i '/^tolvaran: the event times end at line /d' "$DIR/.stderr"
   case $kind in
     garbage|nul_only)
       EXPECT_LINE "Number of time moments=           0"
@@ -36,6 +36,55 @@ for kind in garbage nul not_utf8 nul_only; do
       EXPECT_ABNORMAL_END "end of standard input" ;;
   esac
 done
+
+# A file saved as UTF-16 holds no number this program reads; the console says as much as
+# for any file without numbers, and stderr says why.
+BEGIN_CASE "tolvaran, event file: UTF-16"
+NEW_DIR events-utf16
+printf '\xff\xfe1\0\n\0002\0\n\0' > "$DIR/events.txt"
+RUN tolvaran 'events.txt\n\n'
+EXPECT_LINE "Number of time moments=           0"
+ENDS_WITH ' Press <Enter> to terminate...\r\nStop - Program terminated.\r\n' || FAIL "no pause at the end"
+[ "$STATUS" -eq 1 ] || FAIL "exit status $STATUS, expected 1"
+grep -Fxq 'tolvaran: the input file "events.txt" looks like UTF-16 text, whose numbers do not read: save it as plain text' \
+  "$DIR/.stderr" || FAIL "stderr does not say the file looks like UTF-16: $(cat "$DIR/.stderr")"
+
+# Where the event data end before the file does, stderr says where, why and what is left
+# unread; stdout stays as it was. A UTF-8 byte-order mark is no such end.
+# EVENT_END_CASE NAME CONTENT COUNT NOTE (an empty NOTE: no line on stderr)
+EVENT_END_CASE() {
+  BEGIN_CASE "tolvaran, event file: $1"
+  NEW_DIR "events-end-$1"
+  printf "$2" > "$DIR/events.txt"
+  RUN tolvaran 'events.txt\n\n'
+  EXPECT_LINE "Number of time moments=$(printf '%12d' "$3")"
+  local stderr
+  stderr=$(grep -v 'end of standard input' "$DIR/.stderr")
+  [ "$stderr" = "$4" ] || FAIL "stderr: $stderr"
+}
+EVENT_END_CASE comment '1\n2\n# a comment\n3\n\n4\n' 2 \
+  'tolvaran: the event times end at line 3 of "events.txt": "# a comment" is a word, not a number; 2 non-blank lines after it are not read'
+EVENT_END_CASE heading 'time\n1\n2\n' 0 \
+  'tolvaran: the event times end at line 1 of "events.txt": "time" is a heading, not a number; 2 non-blank lines after it are not read'
+EVENT_END_CASE iso-dates '2024-01-05 10:00\n2024-01-06 11:00\n' 0 \
+  'tolvaran: the event times end at line 1 of "events.txt": "2024-01-05 10:00" is a heading, not a number; 1 non-blank line after it is not read'
+EVENT_END_CASE beyond-float '1\n1e39\n3\n' 1 \
+  'tolvaran: the event times end at line 2 of "events.txt": "1e39" is a number beyond the range of a float; 1 non-blank line after it is not read'
+EVENT_END_CASE below-float '1\n2\n1e-50\n' 2 \
+  'tolvaran: the event times end at line 3 of "events.txt": "1e-50" is a number beyond the range of a float; 0 non-blank lines after it are not read'
+EVENT_END_CASE long-line "1\n$(printf 'x%.0s' $(seq 60))\n" 1 \
+  "tolvaran: the event times end at line 2 of \"events.txt\": \"$(printf 'x%.0s' $(seq 40))...\" is a word, not a number; 0 non-blank lines after it are not read"
+EVENT_END_CASE byte-order-mark '\xef\xbb\xbf1\n2\n' 2 ''
+EVENT_END_CASE lone-cr '1\r2\r3\r' 3 ''
+
+# Events after the last window take part in none: stderr names them.
+BEGIN_CASE "tolvaran, events after the last window"
+NEW_DIR events-after-last-window
+seq 12 > "$DIR/events.txt"
+RUN tolvaran 'events.txt\n2\n5\n5\n'
+[ "$STATUS" -eq 0 ] || FAIL "status $STATUS"
+[ "$(cat "$DIR/.stderr")" = 'tolvaran: events 11 to 12 (times 11 to 12) come after the last window, which ends at event 10, and take part in no window' ] ||
+  FAIL "stderr: $(cat "$DIR/.stderr")"
 
 # Something that is not a plain file where the event file should be: the name is asked
 # again, as for a missing file.
@@ -53,6 +102,16 @@ NEW_DIR events-name-not-utf8
 printf '1\n2\n' > "$DIR/ev"$'\xff'".txt"
 RUN tolvaran 'ev\xff.txt\n'
 EXPECT_LINE "Number of time moments=           2"
+EXPECT_ABNORMAL_END "end of standard input"
+
+# An input that is this program's output under another name (a hard link) is refused
+# like one named as the output: the run would replace it.
+BEGIN_CASE "tolvaran, an event file linked to the grid"
+NEW_DIR events-linked-to-grid
+seq 100 > "$DIR/KTX_out.grd"
+ln "$DIR/KTX_out.grd" "$DIR/catalogue.txt"
+RUN tolvaran 'catalogue.txt\n'
+EXPECT_LAST_LINES "Input filename= ?" "The input file is an output file of this program !" "Input filename= ?"
 EXPECT_ABNORMAL_END "end of standard input"
 
 # A NUL byte in the answer is part of the name; no file has such a name, so the name
@@ -140,7 +199,10 @@ NEW_DIR grid-negative-rows
 STRETCH > "$DIR/StretchCoeff.dat"
 GRID | sed '2s/.*/3 -5/' > "$DIR/KTX_out.grd"
 RUN merrowin '0\n'
-[ "$STATUS" -eq 0 ] && [ ! -s "$DIR/.stderr" ] || FAIL "status $STATUS: $(cat "$DIR/.stderr")"
+# The three rows in the file are more than the header's none: stderr says so.
+[ "$STATUS" -eq 0 ] || FAIL "status $STATUS: $(cat "$DIR/.stderr")"
+[ "$(cat "$DIR/.stderr")" = 'merrowin: the grid "KTX_out.grd" holds 3 more non-blank lines than its second line promises; they are not read' ] ||
+  FAIL "stderr: $(cat "$DIR/.stderr")"
 [ -f "$DIR/KTX_Skeleton.dat" ] && [ ! -s "$DIR/KTX_Skeleton.dat" ] || FAIL "KTX_Skeleton.dat should be empty"
 
 # No windows (a stretch table of a heading alone) and a grid of no columns that counts
@@ -167,7 +229,8 @@ EXPECT_PAUSE_AND_STOP
 # A million events, windows of 2 events moved by 1, and 2,000,000,000 period nodes ask
 # for some 8 EB; the largest count of period nodes over 6 events asks for more than
 # one and a half times the machine's memory. Both are refused before anything is taken:
-# the report says so by comparing with the machine's memory.
+# the report says so by comparing with what is left of the machine's memory (or of a
+# control group's limit, when that is less).
 NEW_DIR storage-catalogue
 seq 1000000 > "$DIR/events.txt"
 memory_mib=$(( $(getconf _PHYS_PAGES) * $(getconf PAGE_SIZE) / 1048576 ))
@@ -177,7 +240,7 @@ seq $((nWindows + 1)) > "$DIR/short.txt"
 for answers in "events.txt\n2000000000\n2\n1\n" "short.txt\n2147483647\n2\n1\n"; do
   BEGIN_CASE "tolvaran, scan storage beyond the machine's memory: ${answers//\\n/ }"
   RUN tolvaran "$answers"
-  EXPECT_ABNORMAL_END "^tolvaran: memory cannot be obtained for the scan storage: it needs [0-9]+ MiB, more than the machine's $memory_mib MiB$"
+  EXPECT_ABNORMAL_END "^tolvaran: memory cannot be obtained for the scan storage: it needs [0-9]+ MiB, more than the [0-9]+ MiB left of (the machine's $memory_mib MiB|the [0-9]+ MiB its control group allows)$"
 done
 
 FINISH

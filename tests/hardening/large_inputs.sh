@@ -4,11 +4,8 @@
 # are read through. Slow reading shows as the test's time-out.
 #
 # usage: large_inputs.sh BUILD_DIR SCRATCH_DIR
-BUILD=$(cd "$1" && pwd)
-WORK=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/lib.sh"
-mkdir -p "$WORK"
+. "$HERE/lib.sh" "$1" "$2"
 
 if ! command -v /usr/bin/time > /dev/null; then
   echo "GNU time (/usr/bin/time) is needed to measure the peak memory" >&2
@@ -59,17 +56,29 @@ for layout in number-first number-last; do
   rm -f "$DIR/events.txt"
 done
 
-# A name answer of 100 MB, through a pipe as typed answers come: its first 64
-# characters are the name.
+# A name answer of 100 MB, through a pipe as typed answers come: it is read through
+# without being held whole, and names no file (not the file of its first 64 characters).
 BEGIN_CASE "tolvaran, a 100 MB name answer"
 NEW_DIR long-answer
 printf '1\n2\n' > "$DIR/$(printf 'n%.0s' $(seq 64))"
 { printf 'n%.0s' $(seq 64); head -c 100000000 /dev/zero | tr '\0' 'x'; printf '\n'; } > "$DIR/.answers"
-(cd "$DIR" && cat .answers | "$BUILD/tolvaran" > .stdout 2> .stderr)
+(cd "$DIR" && cat .answers | /usr/bin/time -f %M -o .rss "$BUILD/tolvaran" > .stdout 2> .stderr)
 STATUS=$?
+EXPECT_LAST_LINES "Input filename= ?" "No such file within current directory !" "Input filename= ?"
+EXPECT_ABNORMAL_END "end of standard input"
+[ "$(tail -n 1 "$DIR/.rss")" -le 65536 ] || FAIL "peak memory $(tail -n 1 "$DIR/.rss") KiB for a 100 MB answer"
+rm -f "$DIR/.answers"
+
+# An event line of 100 MB of digits after its first value: the value counts, the line is
+# read past in bounded memory.
+BEGIN_CASE "tolvaran, a 100 MB event line after its first value"
+NEW_DIR long-event-line
+{ printf '1 '; head -c 100000000 /dev/zero | tr '\0' '9'; printf '\n2\n'; } > "$DIR/events.txt"
+RUN_MEASURED events.txt
 EXPECT_LINE "Number of time moments=           2"
 EXPECT_ABNORMAL_END "end of standard input"
-rm -f "$DIR/.answers"
+[ "$RSS" -le 65536 ] || FAIL "peak memory $RSS KiB for a 100 MB line"
+rm -f "$DIR/events.txt"
 
 # A grid whose line 6 is 100 MB long: its values are counted on the first 2000
 # characters, and the rows read through it; the last row has no line end.

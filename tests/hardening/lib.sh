@@ -1,11 +1,15 @@
 # Helpers of the hardening tests: run a program in a scratch directory, then check how it
-# ended. Sourced by the test scripts, which set BUILD (the build directory) and WORK (a
-# scratch directory of their own) and call the checks; FINISH reports and sets the status.
+# ended. Sourced by the test scripts with their two arguments, the build directory and a
+# scratch directory of their own, which become BUILD and WORK (absolute); the scripts call
+# the checks, and FINISH reports and sets the status.
 #
 # A run leaves its console transcript in $DIR/.stdout, its error lines in $DIR/.stderr and
 # its exit status in $STATUS.
 
 set -u
+BUILD=$(cd "$1" && pwd)
+mkdir -p "$2"
+WORK=$(cd "$2" && pwd)
 nFailed=0
 CASE="(none)"
 
@@ -55,10 +59,10 @@ ENDS_WITH() {
   tail -c "$(wc -c < "$DIR/.expected")" "$DIR/.stdout" | cmp -s - "$DIR/.expected"
 }
 
-# The error end after the pause: status 0, nothing on stderr, and the transcript ends with
+# The error end after the pause: status 1, nothing on stderr, and the transcript ends with
 # the pause and the stop line.
 EXPECT_PAUSE_AND_STOP() {
-  if [ "$STATUS" -ne 0 ]; then FAIL "exit status $STATUS, expected 0 after the pause"; fi
+  if [ "$STATUS" -ne 1 ]; then FAIL "exit status $STATUS, expected 1 after the pause"; fi
   if [ -s "$DIR/.stderr" ]; then
     FAIL "stderr should be empty:"
     head -20 "$DIR/.stderr"

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # SIGINT, SIGTERM and SIGHUP (control-C, a request to stop, a closed console) end the
 # program with one line on stderr that names the event and the status 128 + the
-# signal's number, both while a question waits for its answer and during the scan.
+# signal's number, both while a question waits for its answer and during the scan; so do
+# the other signals whose default is to end a process (SIGQUIT, SIGUSR1, SIGUSR2,
+# SIGALRM, SIGXCPU, SIGPWR).
 #
 # usage: signals.sh BUILD_DIR SCRATCH_DIR
-BUILD=$(cd "$1" && pwd)
-WORK=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/lib.sh"
-mkdir -p "$WORK"
+. "$HERE/lib.sh" "$1" "$2"
 
 # Waits up to 30 seconds until the transcript holds the fixed text: WAIT_FOR TEXT
 WAIT_FOR() {
@@ -28,6 +27,12 @@ SIGNAL_CASE() {
     INT) event="interrupted from the console \(SIGINT\)" ;;
     TERM) event="terminated \(SIGTERM\)" ;;
     HUP) event="console closed \(SIGHUP\)" ;;
+    QUIT) event="quit from the console \(SIGQUIT\)" ;;
+    USR1) event="ended by user signal 1 \(SIGUSR1\)" ;;
+    USR2) event="ended by user signal 2 \(SIGUSR2\)" ;;
+    ALRM) event="ended by an alarm clock \(SIGALRM\)" ;;
+    XCPU) event="CPU time limit exceeded \(SIGXCPU\)" ;;
+    PWR) event="ended by a power failure warning \(SIGPWR\)" ;;
   esac
   BEGIN_CASE "$program, SIG$signal $when"
   mkfifo "$DIR/.answers"
@@ -63,6 +68,12 @@ for signal in INT TERM HUP; do
   seq 3 > "$DIR/events.txt"
   SIGNAL_CASE tolvaran "$signal" "during the scan" 'events.txt\n5000000\n2\n1\n' "+         1   4999"
   [ -e "$DIR/KTX_out.grd" ] && FAIL "KTX_out.grd was written"
+done
+
+for signal in QUIT USR1 USR2 ALRM XCPU PWR; do
+  NEW_DIR "tolvaran-dialogue-$signal"
+  seq 10 > "$DIR/events.txt"
+  SIGNAL_CASE tolvaran "$signal" "at a question" 'events.txt\n' "What is the number of period values = ?"
 done
 
 for signal in INT TERM HUP; do

@@ -94,6 +94,18 @@ check "no grid: status 1" fault 1 "cannot open the grid" --dir ../empty
 check "grid and table of different runs: status 1" fault 1 "not of one run" --dir ../mismatch
 "$Report" --dir ../stale --simulations 19 >/dev/null 2>stale.err
 check "a skeleton of another run is left out, with a note" grep -q "KTX_Skeleton.dat is left out" stale.err
+# A grid whose last window ends beyond 2^24 events, past the whole numbers a float holds:
+# its window ends are read exactly, and the report labels the last one 16777317.
+mkdir -p ../beyond_float && (
+  cd ../beyond_float || exit 1
+  printf 'DSAA\r\n%12d%12d\r\n%12d%12d\r\n%16s%16s\r\n%16s%16s\r\n' 3 3 101 16777317 \
+    0.000000E+00 2.004321 1.000000 3.000000 >KTX_out.grd
+  for v in 1.000000 3.000000 2.000000; do printf '%16s%16s%16s\r\n' $v $v $v >>KTX_out.grd; done
+  for e in 101 8388709 16777317; do printf '%10d%15s%15s%15s\r\n' $e 100.000 100.000 1.01000; done >StretchCoeff.dat
+)
+"$Report" --dir ../beyond_float --simulations 9 >/dev/null 2>beyond.err
+check "window ends beyond 2^24 events are read exactly" \
+  test "$(tr -d '\r' <../beyond_float/KTX_Report.csv | tail -n 1 | cut -d, -f1)" = 16777317
 check "--help says the exit statuses" sh -c "'$Report' --help | grep -q 'Exit status'"
 
 finish ktx-report

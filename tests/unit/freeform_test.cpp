@@ -84,6 +84,13 @@ TEST(ReadFree, ListSemantics) {
       // CR LF line ends.
       {"1.5\r\n2.5\r\n", "R", "ok 1.5 | ok 2.5"},
       {"7\r", "I", "ok 7 | eof -7"},
+      // A lone CR ends a line as LF and CR LF do; a CR LF pair is one line end.
+      {"1\r2\n", "I", "ok 1 | ok 2"},
+      {"1\r\r\n2\r\n", "I", "ok 1 | ok 2"},
+      {"1\r", "II", "eof 1 -7 | eof -7"},
+      // A UTF-8 byte-order mark at the start is passed over.
+      {"\xEF\xBB\xBF" "5\n", "I", "ok 5 | eof -7"},
+      {"4\n\xEF\xBB\xBF" "5\n", "I", "ok 4 | error -7"},
       // Integers: sign and digits within 32 bits.
       {"2147483647\n", "I", "ok 2147483647 | eof -7"},
       {"2147483648\n", "I", "error -7 | eof -7"},
@@ -97,6 +104,29 @@ TEST(ReadFree, ListSemantics) {
   for (const ReadCase& c : cases) {
     EXPECT_EQ(READ(c.text, c.kinds), c.expected) << "text: " << c.text;
   }
+}
+
+// A line of megabytes is not held whole: its blank runs are shortened and its bytes
+// beyond the first megabyte read past, so a value beyond that cannot be read.
+TEST(ReadFree, LongLinesHoldWhatTheReadNeeds) {
+  const std::string blanks(3 << 20, ' ');
+  const std::string digits(2 << 20, '9');
+  EXPECT_EQ(READ("7" + blanks + "8\n9\n", "RR"), "ok 7 8 | ok 9");
+  EXPECT_EQ(READ(blanks + "3\n", "R"), "ok 3 | eof -7");
+  EXPECT_EQ(READ("5 " + digits + "\n6\n", "R"), "ok 5 | ok 6");
+  // The second value runs into the part read past; the read fails on this line.
+  EXPECT_EQ(READ("5 " + digits + "\n6\n", "RR"), "error 5 -7 | ok 6");
+  EXPECT_EQ(READ("5 " + digits + " 4\n6\n", "RRR"), "error 5 -7 -7 | ok 6");
+}
+
+TEST(ReadFree, DoublesHoldValuesBeyondAFloat) {
+  LineSource src;
+  OPEN_TEXT(src, "16777217 2147483647.0\n");
+  double a = 0.0, b = 0.0;
+  const FreeVar vars[2] = {FREE_DOUBLE(a), FREE_DOUBLE(b)};
+  EXPECT_EQ(READ_FREE(src, vars, 2), FREE_OK);
+  EXPECT_EQ(a, 16777217.0);
+  EXPECT_EQ(b, 2147483647.0);
 }
 
 TEST(ReadFree, EmptyListConsumesExactlyOneLine) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -155,9 +156,10 @@ TEST(OutputFile, EmptiedAtOpeningWhenAsked) {
 }
 
 // A file still open when it goes out of scope (an end thrown past its writer) is
-// closed, and the lines written before stay; PAUSE_AND_STOP's flush no longer sees it.
-TEST(OutputFile, ClosesItselfWhenLeftOpen) {
+// closed and does not replace the old file: its temporary file is gone as well.
+TEST(OutputFile, LeftOpenItReplacesNothing) {
   ScratchFile f("render_test_left_open.txt");
+  f.Put("old line\r\n");
   int fd = -1;
   try {
     OutputFile out;
@@ -168,6 +170,9 @@ TEST(OutputFile, ClosesItselfWhenLeftOpen) {
   } catch (int) {
   }
   EXPECT_LT(::fcntl(fd, F_GETFD), 0);
-  EXPECT_EQ(f.Contents(), "first\r\n");
+  EXPECT_EQ(f.Contents(), "old line\r\n");
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    EXPECT_NE(entry.path().filename().string().rfind(".render_test_left_open.txt.", 0), 0u) << entry.path();
+  }
   FLUSH_OPEN_OUTPUTS();
 }

@@ -137,6 +137,9 @@ TEST_F(Writers, CurveFileNames) {
   EXPECT_EQ(WINDOW_CURVE_NAME("/d", 2147483647), "/d/DeltaLogLik_for_each_Window/2147483647.dat");
   const std::string deep(300, 'x');  // no limit on the directory's length
   EXPECT_EQ(WINDOW_CURVE_NAME("/" + deep, 7), "/" + deep + "/DeltaLogLik_for_each_Window/0000000007.dat");
+  // A name the system cannot open whole (4096 bytes with its end) is given relative.
+  EXPECT_EQ(WINDOW_CURVE_NAME("/" + std::string(5000, 'x'), 7), "DeltaLogLik_for_each_Window/0000000007.dat");
+  EXPECT_EQ(WINDOW_CURVE_NAME("", 7), "DeltaLogLik_for_each_Window/0000000007.dat");
 }
 
 TEST_F(Writers, CurvesInRealTimeIntoAnExistingDirectory) {
