@@ -8,9 +8,9 @@
 // The phase runs on continuously across such changes.
 //
 // The same seed gives the same bytes on every platform: the random generator
-// (xoshiro256**, seeded by splitmix64), the uniform and exponential variates, the
-// logarithm and the cosine are all computed here from IEEE additions, multiplications
-// and divisions alone, never from the library's distributions or its mathematics
+// (xoshiro256**, seeded by splitmix64, in common/random), the uniform and exponential
+// variates, the logarithm and the cosine are all computed from integer operations and
+// IEEE additions, multiplications and divisions alone, never from the library's distributions or its mathematics
 // routines, whose last bits differ between implementations.
 #include <charconv>
 #include <cerrno>
@@ -23,6 +23,8 @@
 #include <system_error>
 #include <vector>
 
+#include "random.h"
+
 namespace {
 
 constexpr double PI = 3.141592653589793;
@@ -31,42 +33,6 @@ constexpr double HALF_PI = 1.5707963267948966;
 constexpr double LN2 = 0.6931471805599453;
 constexpr double SQRT_HALF = 0.7071067811865476;
 
-// --- random numbers ----------------------------------------------------------------
-
-struct RandomState {
-  uint64_t s[4];
-};
-
-uint64_t SPLITMIX64(uint64_t& x) {
-  x += 0x9E3779B97F4A7C15ULL;
-  uint64_t z = x;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
-
-void SEED_RANDOM(RandomState& r, uint64_t iSeed) {
-  uint64_t x = iSeed;
-  for (uint64_t& w : r.s) w = SPLITMIX64(x);
-}
-
-uint64_t ROTL(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-
-uint64_t NEXT_RANDOM(RandomState& r) {
-  uint64_t* s = r.s;
-  const uint64_t result = ROTL(s[1] * 5, 7) * 9;
-  const uint64_t t = s[1] << 17;
-  s[2] ^= s[0];
-  s[3] ^= s[1];
-  s[1] ^= s[2];
-  s[0] ^= s[3];
-  s[2] ^= t;
-  s[3] = ROTL(s[3], 45);
-  return result;
-}
-
-// Uniform on [0, 1): the top 53 bits as a binary fraction (exact).
-double UNIFORM(RandomState& r) { return static_cast<double>(NEXT_RANDOM(r) >> 11) * 0x1.0p-53; }
 
 // --- portable logarithm and cosine ----------------------------------------------------
 

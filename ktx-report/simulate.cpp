@@ -1,6 +1,7 @@
 #include "simulate.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "null_scan.h"
 #include "null_windows.h"
@@ -22,38 +23,42 @@ void TAKE_CELLS(int64_t nSimulations, int32_t nPeriods, std::vector<float>& Cell
   TAKE_STORAGE(Cells, nCells, "the simulated increments");
 }
 
-}  // namespace
+// Makes windows iFirst .. iFirst + nBatch - 1 of a null, side by side in Catalogue.
+typedef std::function<void(int64_t iFirst, int32_t nBatch, float* Catalogue, std::vector<double>& Work)> MakeWindows;
 
-void SIMULATE_POISSON_NULL(uint64_t iSeed, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
-                           const SearchEngine& engine, std::vector<float>& Cells, Progress& progress) {
+// Makes and scans the nSimulations windows of a null in batches; Cells receives their
+// increments, window by window.
+void SIMULATE_IN_BATCHES(const MakeWindows& make, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
+                         const SearchEngine& engine, std::vector<float>& Cells, Progress& progress) {
   TAKE_CELLS(nSimulations, nPeriods, Cells);
   std::vector<float> Catalogue;
   std::vector<double> Work;
   for (int64_t iFirst = 0; iFirst < nSimulations;) {
     const int32_t nBatch = BATCH_WINDOWS(nSimulations - iFirst, iTwindow);
     Catalogue.resize(static_cast<size_t>(nBatch) * static_cast<size_t>(iTwindow));
-    MAKE_POISSON_WINDOWS(iSeed, iFirst, nBatch, iTwindow, Catalogue.data(), Work);
-    SCAN_NULL_WINDOWS(engine, Catalogue, nBatch, iTwindow, nPeriods,
-                      Cells.data() + iFirst * nPeriods, progress);
+    make(iFirst, nBatch, Catalogue.data(), Work);
+    SCAN_NULL_WINDOWS(engine, Catalogue, nBatch, iTwindow, nPeriods, Cells.data() + iFirst * nPeriods, progress);
     iFirst += nBatch;
   }
+}
+
+}  // namespace
+
+void SIMULATE_POISSON_NULL(uint64_t iSeed, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
+                           const SearchEngine& engine, std::vector<float>& Cells, Progress& progress) {
+  const MakeWindows make = [&](int64_t iFirst, int32_t nBatch, float* Catalogue, std::vector<double>& Work) {
+    MAKE_POISSON_WINDOWS(iSeed, iFirst, nBatch, iTwindow, Catalogue, Work);
+  };
+  SIMULATE_IN_BATCHES(make, nSimulations, iTwindow, nPeriods, engine, Cells, progress);
 }
 
 void SIMULATE_INTERVALS_NULL(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
                              int32_t iTwindow, int32_t nPeriods, const SearchEngine& engine,
                              std::vector<float>& Cells, Progress& progress) {
-  TAKE_CELLS(nSimulations, nPeriods, Cells);
-  std::vector<float> Catalogue;
-  std::vector<double> Work;
-  for (int64_t iFirst = 0; iFirst < nSimulations;) {
-    const int32_t nBatch = BATCH_WINDOWS(nSimulations - iFirst, iTwindow);
-    Catalogue.resize(static_cast<size_t>(nBatch) * static_cast<size_t>(iTwindow));
-    MAKE_INTERVAL_SURROGATES(iSeed, iWindow, nSimulations, iFirst, nBatch, iTwindow, WindowTimes, Catalogue.data(),
-                             Work);
-    SCAN_NULL_WINDOWS(engine, Catalogue, nBatch, iTwindow, nPeriods,
-                      Cells.data() + iFirst * nPeriods, progress);
-    iFirst += nBatch;
-  }
+  const MakeWindows make = [&](int64_t iFirst, int32_t nBatch, float* Catalogue, std::vector<double>& Work) {
+    MAKE_INTERVAL_SURROGATES(iSeed, iWindow, nSimulations, iFirst, nBatch, iTwindow, WindowTimes, Catalogue, Work);
+  };
+  SIMULATE_IN_BATCHES(make, nSimulations, iTwindow, nPeriods, engine, Cells, progress);
 }
 
 double EVENT_PASSES(double nWindows, int32_t nPeriods, int32_t iTwindow) {

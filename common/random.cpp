@@ -14,6 +14,11 @@ uint64_t ROTL(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
 }  // namespace
 
+void SEED_RANDOM(RandomState& r, uint64_t iSeed) {
+  uint64_t x = iSeed;
+  for (uint64_t& w : r.s) w = SPLITMIX64(x);
+}
+
 void SEED_WINDOW_STREAM(RandomState& r, uint64_t iSeed, uint64_t iWindow) {
   // Seed and window are mixed apart first, so that neighbouring seeds or windows do not
   // start splitmix64 on overlapping runs of its sequence.
