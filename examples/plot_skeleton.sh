@@ -29,6 +29,19 @@ usage() {
   echo "  T, merrowin's threshold, goes into its title" >&2
 }
 
+# The settings both pictures share: the colour bar and its scale, the margins, the tics
+# and the key.
+shared_style() {
+  echo "set cblabel 'DeltaLogLik' offset 1.5,0"
+  echo "set rmargin 14"
+  echo "set tics out nomirror"
+  # A perceptually even scale from dark (no periodicity) to bright (strong periodicity).
+  echo "set palette defined (0 '#440154', 1 '#482878', 2 '#3e4989', 3 '#31688e', 4 '#26828e', \
+5 '#1f9e89', 6 '#35b779', 7 '#6ece58', 8 '#b5de2b', 9 '#fde725')"
+  echo "set format cb '%g'"
+  echo "set key top left opaque box reverse Left samplen 1 height 0.6"
+}
+
 Alpha=0.01
 Threshold=
 while [ $# -gt 0 ]; do
@@ -181,18 +194,11 @@ Source="${GridFile//[\'\"\\]/_}"
   printf 'set title "%s\\n%s"\n' "$Title" "$Source"
   echo "set xlabel 'Window end (cumulative number of events)'"
   echo "set ylabel 'log10 of dimensionless period'"
-  echo "set cblabel 'DeltaLogLik' offset 1.5,0"
-  echo "set rmargin 14"
   echo "set xrange [$x0:$x1]"
   echo "set yrange [$y0:$y1]"
   echo "set cbrange [$z0:$z1]"
-  echo "set tics out nomirror"
+  shared_style
   echo "set mxtics; set mytics"
-  # A perceptually even scale from dark (no periodicity) to bright (strong periodicity).
-  echo "set palette defined (0 '#440154', 1 '#482878', 2 '#3e4989', 3 '#31688e', 4 '#26828e', \
-5 '#1f9e89', 6 '#35b779', 7 '#6ece58', 8 '#b5de2b', 9 '#fde725')"
-  echo "set format cb '%g'"
-  echo "set key top left opaque box reverse Left samplen 1 height 0.6"
   Plot="plot '$Work/cells.dat' using 1:2:3 with image notitle"
   if [ "$nPoints" -gt 0 ]; then
     # Black rims under white dots keep the maxima visible on dark and bright cells alike.
@@ -296,18 +302,12 @@ Window=$(awk -F, 'NR == 2 { print $1 }' "$ReportFile")
   printf 'set title "%s\\n%s"\n' "${Line1//[\'\"\\]/_}" "${Line2//[\'\"\\]/_}"
   echo "set xlabel 'Time of the window end (unit of the event file)'"
   echo "set ylabel 'Period (unit of the event file)'"
-  echo "set cblabel 'DeltaLogLik' offset 1.5,0"
-  echo "set rmargin 14"
   echo "set logscale y"
   echo "set xrange [$rx0:$rx1]"
   echo "set yrange [$rp0:$rp1]"
   echo "set cbrange [$rz0:$rz1]"
-  echo "set tics out nomirror"
-  echo "set palette defined (0 '#440154', 1 '#482878', 2 '#3e4989', 3 '#31688e', 4 '#26828e', \
-5 '#1f9e89', 6 '#35b779', 7 '#6ece58', 8 '#b5de2b', 9 '#fde725')"
-  echo "set format cb '%g'"
+  shared_style
   echo "set style fill solid 1.0 noborder"
-  echo "set key top left opaque box reverse Left samplen 1 height 0.6"
   Plot="plot '$Work/real_cells.dat' using 1:2:3:4:5:6:7 with boxxyerror fc palette notitle"
   if [ "$rMarked" -gt 0 ]; then
     Plot="$Plot, '$Work/real_marked.dat' using 1:2 with points pt 6 ps 2.2 lw 2 lc rgb '#ff3030' title 'fap_window <= $Alpha ($rMarked cells)'"
