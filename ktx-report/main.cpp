@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   }
   const std::string Dir = options.Dir;
 
-  GridFile grid;
+  Grid grid;
   LOAD_GRID_FILE(Dir + "/" + GRID_FILE_NAME, grid);
   StretchTable table;
   LOAD_STRETCH_FILE(Dir + "/" + STRETCH_TABLE_FILE_NAME, table);

@@ -15,7 +15,7 @@
 #include "run_files.h"
 #include "run_layout.h"
 
-// RealPeriod receives nY x nX periods, laid out as GridZ. CurveDir is the folder of the
+// RealPeriod receives nY x nX periods, laid out as the grid's Z. CurveDir is the folder of the
 // curve files.
 void FIND_REAL_PERIODS(const std::string& CurveDir, const RunLayout& run, const StretchTable& table,
                        std::vector<float>& RealPeriod);

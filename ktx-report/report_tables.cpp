@@ -3,7 +3,7 @@
 #include "render.h"
 #include "report_fields.h"
 
-void WRITE_REPORT_TABLE(const std::string& Path, const GridFile& grid, const StretchTable& table,
+void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const StretchTable& table,
                         const RunLayout& run, const std::vector<float>& RealPeriod, const CellVerdicts& verdicts,
                         const std::vector<uint8_t>& SkeletonMarks) {
   OutputFile file;
@@ -18,7 +18,7 @@ void WRITE_REPORT_TABLE(const std::string& Path, const GridFile& grid, const Str
     for (int32_t j = 1; j <= grid.nY; ++j) {
       const size_t at = static_cast<size_t>(j - 1) * grid.nX + (m - 1);
       line = head;
-      line += SHORTEST(run.LogPeriod[j - 1]) + "," + SHORTEST(RealPeriod[at]) + "," + SHORTEST(grid.GridZ[at]) + ",";
+      line += SHORTEST(run.LogPeriod[j - 1]) + "," + SHORTEST(RealPeriod[at]) + "," + SHORTEST(grid.Z[at]) + ",";
       line += PROBABILITY_FIELD(verdicts.Cell[at], verdicts.bKnown[at]) + ",";
       line += PROBABILITY_FIELD(verdicts.Window[at], verdicts.bKnown[at]) + ",";
       line += SkeletonMarks[at] ? "1" : "0";

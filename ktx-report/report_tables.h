@@ -12,7 +12,7 @@
 // KTX_Report.csv: one row per grid cell, window by window, within a window by ascending
 // period: window_end_event, window_end_time, window_length, log10_period, period,
 // delta_loglik, p_cell, fap_window, skeleton.
-void WRITE_REPORT_TABLE(const std::string& Path, const GridFile& grid, const StretchTable& table,
+void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const StretchTable& table,
                         const RunLayout& run, const std::vector<float>& RealPeriod, const CellVerdicts& verdicts,
                         const std::vector<uint8_t>& SkeletonMarks);
 

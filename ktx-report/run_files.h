@@ -8,12 +8,7 @@
 #include <string>
 #include <vector>
 
-struct GridFile {
-  int32_t nX = 0, nY = 0;          // columns (windows) and rows (period nodes)
-  double xLo = 0.0, xHi = 0.0;     // window end of the first and the last column, exactly
-  float yLo = 0.0f, yHi = 0.0f;    // log10 period of the first and the last row
-  std::vector<float> GridZ;        // window i, node j (1-based) at (j - 1) * nX + (i - 1)
-};
+#include "grid.h"
 
 struct StretchTable {
   std::vector<float> WindowEnd;      // first column: window end in events
@@ -30,7 +25,8 @@ struct SkeletonLine {
   float RealPeriod = 0.0f;
 };
 
-void LOAD_GRID_FILE(const std::string& Path, GridFile& grid);
+// The grid, read as merrowin reads it (the Grid of merrowin's grid.h).
+void LOAD_GRID_FILE(const std::string& Path, Grid& grid);
 void LOAD_STRETCH_FILE(const std::string& Path, StretchTable& table);
 // False when the file is absent; a line that is not three numbers is a fault.
 bool LOAD_SKELETON_FILE(const std::string& Path, std::vector<SkeletonLine>& Lines);

@@ -6,7 +6,7 @@
 #include "render.h"
 #include "skeleton.h"
 
-void MAKE_RUN_LAYOUT(const GridFile& grid, const StretchTable& table, RunLayout& run) {
+void MAKE_RUN_LAYOUT(const Grid& grid, const StretchTable& table, RunLayout& run) {
   if (static_cast<int64_t>(table.WindowEnd.size()) != grid.nX) {
     REPORT_FAULT("the grid has " + std::to_string(grid.nX) + " windows but the stretch table " +
                  std::to_string(table.WindowEnd.size()) + ": the two files are not of one run");

@@ -19,4 +19,4 @@ struct RunLayout {
 // the stretch table's record count or first column differs from the grid's window ends;
 // a window end that is not whole; a period axis other than 0 to log10 of the window
 // length (a grid tolvaran did not write for this window).
-void MAKE_RUN_LAYOUT(const GridFile& grid, const StretchTable& table, RunLayout& run);
+void MAKE_RUN_LAYOUT(const Grid& grid, const StretchTable& table, RunLayout& run);

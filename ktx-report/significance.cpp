@@ -1,16 +1,16 @@
 #include "significance.h"
 
-void START_VERDICTS(const GridFile& grid, CellVerdicts& verdicts) {
-  const size_t n = grid.GridZ.size();
+void START_VERDICTS(const Grid& grid, CellVerdicts& verdicts) {
+  const size_t n = grid.Z.size();
   verdicts.Cell.assign(n, Probability());
   verdicts.Window.assign(n, Probability());
   verdicts.bKnown.assign(n, 0);
 }
 
-void JUDGE_COLUMN(const NullTable& table, const GridFile& grid, int32_t m, CellVerdicts& verdicts) {
+void JUDGE_COLUMN(const NullTable& table, const Grid& grid, int32_t m, CellVerdicts& verdicts) {
   for (int32_t j = 1; j <= grid.nY; ++j) {
     const size_t at = static_cast<size_t>(j - 1) * grid.nX + (m - 1);
-    const float v = grid.GridZ[at];
+    const float v = grid.Z[at];
     verdicts.bKnown[at] = PROBABILITY_OF_REACHING(table.CellsSorted, v, verdicts.Cell[at]) &&
                           PROBABILITY_OF_REACHING(table.MaximaSorted, v, verdicts.Window[at]);
   }

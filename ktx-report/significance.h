@@ -10,8 +10,8 @@
 #include "statistics.h"
 
 struct CellVerdicts {
-  std::vector<Probability> Cell;    // p_cell, laid out as GridZ
-  std::vector<Probability> Window;  // fap_window, laid out as GridZ
+  std::vector<Probability> Cell;    // p_cell, laid out as the grid's Z
+  std::vector<Probability> Window;  // fap_window, laid out as the grid's Z
   std::vector<uint8_t> bKnown;      // 0 for a cell that is not a number: it has neither
 };
 
@@ -23,9 +23,9 @@ struct LevelRow {
 };
 
 // Sizes the verdicts for the grid.
-void START_VERDICTS(const GridFile& grid, CellVerdicts& verdicts);
+void START_VERDICTS(const Grid& grid, CellVerdicts& verdicts);
 // Judges the cells of column m (1-based) against the table.
-void JUDGE_COLUMN(const NullTable& table, const GridFile& grid, int32_t m, CellVerdicts& verdicts);
+void JUDGE_COLUMN(const NullTable& table, const Grid& grid, int32_t m, CellVerdicts& verdicts);
 // One row per alpha, in the order given, for the window that ends at iWindowEnd (0: all).
 void ADD_LEVELS(const NullTable& table, const std::vector<double>& Alphas, int32_t iWindowEnd,
                 std::vector<LevelRow>& Rows);

@@ -16,7 +16,7 @@ int32_t ROW_OF(const RunLayout& run, float LogPeriod) {
 constexpr size_t NO_CELL = static_cast<size_t>(-1);
 
 // The cell of a skeleton line, or NO_CELL when the line is no local maximum of this grid.
-size_t CELL_OF(const SkeletonLine& s, const GridFile& grid, const RunLayout& run) {
+size_t CELL_OF(const SkeletonLine& s, const Grid& grid, const RunLayout& run) {
   const int64_t offset = static_cast<int64_t>(s.iWindowEnd) - run.Scan.iTwindow;
   if (offset < 0 || offset % run.Scan.iTshift != 0 || offset / run.Scan.iTshift >= grid.nX) return NO_CELL;
   const int32_t m = static_cast<int32_t>(offset / run.Scan.iTshift) + 1;
@@ -24,21 +24,21 @@ size_t CELL_OF(const SkeletonLine& s, const GridFile& grid, const RunLayout& run
   if (j < 2 || j >= grid.nY) return NO_CELL;
   const auto at = [&](int32_t row) { return static_cast<size_t>(row - 1) * grid.nX + (m - 1); };
   // merrowin's comparisons: a NaN node passes, a NaN neighbour holds nothing back.
-  const float v = grid.GridZ[at(j)];
-  if (grid.GridZ[at(j - 1)] >= v || grid.GridZ[at(j + 1)] >= v) return NO_CELL;
+  const float v = grid.Z[at(j)];
+  if (grid.Z[at(j - 1)] >= v || grid.Z[at(j + 1)] >= v) return NO_CELL;
   return at(j);
 }
 
 }  // namespace
 
-bool MARK_SKELETON_CELLS(const std::vector<SkeletonLine>& Lines, const GridFile& grid, const RunLayout& run,
+bool MARK_SKELETON_CELLS(const std::vector<SkeletonLine>& Lines, const Grid& grid, const RunLayout& run,
                          std::vector<uint8_t>& Marks, int64_t& iBadLine) {
-  Marks.assign(grid.GridZ.size(), 0);
+  Marks.assign(grid.Z.size(), 0);
   iBadLine = 0;
   for (size_t k = 0; k < Lines.size(); ++k) {
     const size_t at = CELL_OF(Lines[k], grid, run);
     if (at == NO_CELL) {
-      Marks.assign(grid.GridZ.size(), 0);
+      Marks.assign(grid.Z.size(), 0);
       iBadLine = static_cast<int64_t>(k) + 1;
       return false;
     }

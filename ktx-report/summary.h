@@ -13,7 +13,7 @@
 struct SummaryInputs {
   const ReportOptions* Options;
   const RunLayout* Run;
-  const GridFile* Grid;
+  const Grid* Values;  // the grid
   const StretchTable* Table;
   const std::vector<float>* RealPeriod;
   const CellVerdicts* Verdicts;

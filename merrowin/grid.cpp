@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "console.h"
@@ -18,18 +19,21 @@ constexpr size_t LINE_BUF_SIZE = 2000;
 constexpr int32_t MAX_PER_LINE = 99;
 
 // A grid read has no recovery: a file that does not hold what its header promises is
-// not a grid this program can use.
-[[noreturn]] void GRID_READ_FAILED(FreeStatus iStatus, const std::string& where) {
+// not a grid that can be used. fault does not return.
+[[noreturn]] void GRID_READ_FAILED(GridFaultFn fault, std::string_view Name, FreeStatus iStatus,
+                                   const std::string& where) {
   std::string report = "cannot read the grid \"";
-  report += GRID_FILE_NAME;
+  report.append(Name.data(), Name.size());
   report += iStatus == FREE_END_OF_FILE ? "\": the file ends before " : "\": a value that is not a number in ";
   report += where;
-  ABNORMAL_END(report);
+  fault(report);
+  std::abort();
 }
 
-void READ_GRID(LineSource& src, const FreeVar* vars, int nVars, const char* where) {
+void READ_GRID(LineSource& src, std::string_view Name, GridFaultFn fault, const FreeVar* vars, int nVars,
+               const char* where) {
   const FreeStatus iStatus = READ_FREE(src, vars, nVars);
-  if (iStatus != FREE_OK) GRID_READ_FAILED(iStatus, where);
+  if (iStatus != FREE_OK) GRID_READ_FAILED(fault, Name, iStatus, where);
 }
 
 // Lines with values after the rows that the header promises are not part of the grid
@@ -72,28 +76,18 @@ int32_t COUNT_LINE_VALUES(std::string_view Line) {
   return MAX_PER_LINE;
 }
 
-void LOAD_GRID(const StretchCoefficients& table, Grid& grid) {
-  LineSource src;
-  // The pair is read as one run left it: no run replaces files while the grid is opened
-  // and the table checked.
-  LOCK_WORKING_FOLDER(false);
-  // The scanner writes NaN and infinities as words; they read back as such.
-  if (!OPEN_INPUT(src, GRID_FILE_NAME, true)) REPORT_AND_STOP(std::string("File \"") + GRID_FILE_NAME + "\" is absent.");
-  const bool bSamePair = STRETCH_TABLE_UNCHANGED(table);
-  UNLOCK_WORKING_FOLDER();
-  if (!bSamePair) REPORT_AND_STOP("Two input files do not correspond each other!");
+void READ_GRID_COUNTS(LineSource& src, std::string_view Name, GridFaultFn fault, Grid& grid) {
+  READ_GRID(src, Name, fault, nullptr, 0, "its first line");
+  grid.nX = 0;
+  grid.nY = 0;
+  const FreeVar counts[2] = {FREE_INTEGER(grid.nX), FREE_INTEGER(grid.nY)};
+  READ_GRID(src, Name, fault, counts, 2, "the counts of its second line");
+}
 
-  int32_t& nX = grid.nX;
-  int32_t& nY = grid.nY;
-  READ_GRID(src, nullptr, 0, "its first line");
-  nX = 0;
-  nY = 0;
-  const FreeVar counts[2] = {FREE_INTEGER(nX), FREE_INTEGER(nY)};
-  READ_GRID(src, counts, 2, "the counts of its second line");
-  if (nX != table.nWindows) REPORT_AND_STOP("Two input files do not correspond each other!");
-
-  // nX equals nWindows here, so it is not negative; a negative nY holds no rows.
-  const int64_t nRows = nY > 0 ? nY : 0;
+void READ_GRID_VALUES(LineSource& src, std::string_view Name, GridFaultFn fault, Grid& grid) {
+  const int32_t nX = grid.nX > 0 ? grid.nX : 0;
+  // A negative nY holds no rows.
+  const int64_t nRows = grid.nY > 0 ? grid.nY : 0;
   const int64_t nValues = static_cast<int64_t>(nX) * nRows;
   if (nValues > 0) {
     // Every read of a row takes a line of its own and fills at most 99 values, so a
@@ -102,7 +96,7 @@ void LOAD_GRID(const StretchCoefficients& table, Grid& grid) {
     const int64_t nReadsAtLeast = nRows * ((static_cast<int64_t>(nX) + MAX_PER_LINE - 1) / MAX_PER_LINE);
     struct stat st;
     if (::fstat(src.fd, &st) == 0 && nReadsAtLeast > static_cast<int64_t>(st.st_size)) {
-      GRID_READ_FAILED(FREE_END_OF_FILE, "the rows that its second line promises");
+      GRID_READ_FAILED(fault, Name, FREE_END_OF_FILE, "the rows that its second line promises");
     }
   }
   TAKE_STORAGE(grid.Z, static_cast<uint64_t>(nValues), "the grid");
@@ -112,18 +106,21 @@ void LOAD_GRID(const StretchCoefficients& table, Grid& grid) {
   grid.xLo = grid.xHi = 0.0;
   grid.yLo = grid.yHi = 0.0f;
   const FreeVar xLimits[2] = {FREE_DOUBLE(grid.xLo), FREE_DOUBLE(grid.xHi)};
-  READ_GRID(src, xLimits, 2, "the x limits of its third line");
+  READ_GRID(src, Name, fault, xLimits, 2, "the x limits of its third line");
   const FreeVar yLimits[2] = {FREE_REAL(grid.yLo), FREE_REAL(grid.yHi)};
-  READ_GRID(src, yLimits, 2, "the y limits of its fourth line");
-  READ_GRID(src, nullptr, 0, "its fifth line");
+  READ_GRID(src, Name, fault, yLimits, 2, "the y limits of its fourth line");
+  READ_GRID(src, Name, fault, nullptr, 0, "its fifth line");
 
   std::string_view Line6;
-  if (!NEXT_LINE(src, Line6)) GRID_READ_FAILED(FREE_END_OF_FILE, "its line 6");
+  if (!NEXT_LINE(src, Line6)) GRID_READ_FAILED(fault, Name, FREE_END_OF_FILE, "its line 6");
   const int32_t nPerLine = COUNT_LINE_VALUES(Line6);
-  if (nPerLine == 0) ABNORMAL_END(std::string("line 6 of the grid \"") + GRID_FILE_NAME + "\" holds no readable number");
+  if (nPerLine == 0) {
+    fault("line 6 of the grid \"" + std::string(Name) + "\" holds no readable number");
+    std::abort();
+  }
 
   REWIND_INPUT(src);
-  for (int k = 1; k <= 5; ++k) READ_GRID(src, nullptr, 0, "its first five lines, read again");
+  for (int k = 1; k <= 5; ++k) READ_GRID(src, Name, fault, nullptr, 0, "its first five lines, read again");
 
   const int32_t nFull = nX / nPerLine;
   const int32_t nRest = nX - nPerLine * nFull;
@@ -135,13 +132,30 @@ void LOAD_GRID(const StretchCoefficients& table, Grid& grid) {
     const std::string where = "row " + std::to_string(j + 1);
     for (int32_t c = 0; c < nFull; ++c) {
       for (int32_t k = 0; k < nPerLine; ++k) vars[k] = FREE_REAL(Row[c * nPerLine + k]);
-      READ_GRID(src, vars.data(), nPerLine, where.c_str());
+      READ_GRID(src, Name, fault, vars.data(), nPerLine, where.c_str());
     }
     if (nRest > 0) {
       for (int32_t k = 0; k < nRest; ++k) vars[k] = FREE_REAL(Row[nFull * nPerLine + k]);
-      READ_GRID(src, vars.data(), nRest, where.c_str());
+      READ_GRID(src, Name, fault, vars.data(), nRest, where.c_str());
     }
   }
-  if (nX > 0) NOTE_LINES_LEFT_UNREAD(src);
-  NOTE_WINDOW_ENDS_THAT_DIFFER(table, grid.xLo, WINDOW_END_STEP(grid.xLo, grid.xHi, nX));
+}
+
+void LOAD_GRID(const StretchCoefficients& table, Grid& grid) {
+  LineSource src;
+  // The pair is read as one run left it: no run replaces files while the grid is opened
+  // and the table checked.
+  LOCK_WORKING_FOLDER(false);
+  // The scanner writes NaN and infinities as words; they read back as such.
+  if (!OPEN_INPUT(src, GRID_FILE_NAME, true)) REPORT_AND_STOP(std::string("File \"") + GRID_FILE_NAME + "\" is absent.");
+  const bool bSamePair = STRETCH_TABLE_UNCHANGED(table);
+  UNLOCK_WORKING_FOLDER();
+  if (!bSamePair) REPORT_AND_STOP("Two input files do not correspond each other!");
+
+  READ_GRID_COUNTS(src, GRID_FILE_NAME, ABNORMAL_END, grid);
+  if (grid.nX != table.nWindows) REPORT_AND_STOP("Two input files do not correspond each other!");
+  // nX equals nWindows here, so it is not negative.
+  READ_GRID_VALUES(src, GRID_FILE_NAME, ABNORMAL_END, grid);
+  if (grid.nX > 0) NOTE_LINES_LEFT_UNREAD(src);
+  NOTE_WINDOW_ENDS_THAT_DIFFER(table, grid.xLo, WINDOW_END_STEP(grid.xLo, grid.xHi, grid.nX));
 }
