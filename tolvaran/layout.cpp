@@ -52,9 +52,13 @@ int64_t RESULT_SLOT(const ScanLayout& layout, int64_t m, int64_t p) { return (m 
 
 void ALLOCATE_SCAN_STORAGE(const ScanLayout& layout, ScanResults& results) {
   const uint64_t nElements = static_cast<uint64_t>(SEARCH_COUNT(layout)) + 3 * static_cast<uint64_t>(layout.nWindows);
-  CHECK_STORAGE(nElements * sizeof(float), "the scan storage");
-  TAKE_STORAGE(results.DeltaLogLik, static_cast<uint64_t>(SEARCH_COUNT(layout)), "the scan storage");
-  TAKE_STORAGE(results.StretchCoeff, static_cast<uint64_t>(layout.nWindows), "the scan storage");
-  TAKE_STORAGE(results.WindowLength, static_cast<uint64_t>(layout.nWindows), "the scan storage");
-  TAKE_STORAGE(results.WindowEndTime, static_cast<uint64_t>(layout.nWindows), "the scan storage");
+  // One check for the four arrays together, then the arrays themselves.
+  const char* const what = "the scan storage";
+  // Counts near 2^31 each make a byte count beyond 64 bits: that is more than any memory.
+  CHECK_STORAGE(nElements > UINT64_MAX / sizeof(float) ? UINT64_MAX : nElements * sizeof(float), what);
+  const StoragePurpose purpose(what);
+  results.DeltaLogLik.assign(static_cast<size_t>(SEARCH_COUNT(layout)), 0.0f);
+  results.StretchCoeff.assign(static_cast<size_t>(layout.nWindows), 0.0f);
+  results.WindowLength.assign(static_cast<size_t>(layout.nWindows), 0.0f);
+  results.WindowEndTime.assign(static_cast<size_t>(layout.nWindows), 0.0f);
 }
