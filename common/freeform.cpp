@@ -421,6 +421,15 @@ bool NEXT_LINE(LineSource& src, std::string_view& line) {
   return bFound;
 }
 
+int64_t NON_BLANK_LINES_LEFT(LineSource& src) {
+  int64_t nLeft = 0;
+  std::string_view line;
+  while (NEXT_LINE(src, line)) {
+    if (line.find_first_not_of(" \t") != std::string_view::npos) ++nLeft;
+  }
+  return nLeft;
+}
+
 namespace {
 
 FreeStatus READ_FREE_LIST(LineSource& src, const FreeVar* vars, int nVars) {

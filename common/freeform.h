@@ -88,6 +88,10 @@ void CLOSE_INPUT(LineSource& src);
 // The view stays valid until the next call on the same source.
 bool NEXT_LINE(LineSource& src, std::string_view& line);
 
+// Reads the source to its end and counts the lines with content on the way: what a
+// reader that stops early leaves unread.
+int64_t NON_BLANK_LINES_LEFT(LineSource& src);
+
 // One free-form read of nVars variables.
 FreeStatus READ_FREE(LineSource& src, const FreeVar* vars, int nVars);
 

@@ -39,16 +39,7 @@ void READ_GRID(LineSource& src, std::string_view Name, GridFaultFn fault, const 
 // Lines with values after the rows that the header promises are not part of the grid
 // this program reads.
 void NOTE_LINES_LEFT_UNREAD(LineSource& src) {
-  int64_t nLeft = 0;
-  std::string_view line;
-  while (NEXT_LINE(src, line)) {
-    for (const char c : line) {
-      if (c != ' ' && c != '\t') {
-        ++nLeft;
-        break;
-      }
-    }
-  }
+  const int64_t nLeft = NON_BLANK_LINES_LEFT(src);
   if (nLeft == 0) return;
   WRITE_NOTE(std::string("the grid \"") + GRID_FILE_NAME + "\" holds " + std::to_string(nLeft) +
              " more non-blank line" + (nLeft == 1 ? "" : "s") + " than its second line promises; " +

@@ -92,11 +92,7 @@ void NOTE_WHERE_THE_TIMES_END(LineSource& src, int32_t nMoments) {
   const int64_t iLine = src.nLine;
   std::string note = "the event times end at line " + std::to_string(iLine) + " of \"" + src.Name + "\": \"" +
                      NOTE_TEXT(src.LastLine) + "\" is " + WHY_NOT_A_TIME(src.LastLine, nMoments);
-  int64_t nLeft = 0;
-  std::string_view line;
-  while (NEXT_LINE(src, line)) {
-    if (line.find_first_not_of(" \t") != std::string_view::npos) ++nLeft;
-  }
+  const int64_t nLeft = NON_BLANK_LINES_LEFT(src);
   note += "; " + std::to_string(nLeft) + " non-blank line" + (nLeft == 1 ? "" : "s") + " after it " +
           (nLeft == 1 ? "is" : "are") + " not read";
   WRITE_NOTE(note);
