@@ -158,6 +158,66 @@ Scan MAKE_SCAN(Catalogue kind, int32_t nMoments, int32_t iTwindow, int32_t iTshi
   return s;
 }
 
+bool SAME_RECORD(const GoldenSearch& x, const GoldenSearch& y) {
+  return BITS(x.a) == BITS(y.a) && BITS(x.b) == BITS(y.b) && BITS(x.L) == BITS(y.L) && BITS(x.x1) == BITS(y.x1) &&
+         BITS(x.x2) == BITS(y.x2) && BITS(x.f1) == BITS(y.f1) && BITS(x.f2) == BITS(y.f2) &&
+         BITS(x.Trial) == BITS(y.Trial) && x.iPending == y.iPending && x.bKeep1 == y.bKeep1 && x.bKeep2 == y.bKeep2;
+}
+
+TEST(EngineFeed, EveryKindStepsItsLanesAsGoldenFeed) {
+  // Whole searches over both brackets, driven side by side through the lanes and one by
+  // one through GOLDEN_FEED, fed the same values: smooth objectives (long runs of one
+  // comparison outcome), noise, ties, and now and then a value that is not a number or
+  // infinite. Each step some lanes sit idle and must be left as they are; a search that
+  // ends starts again.
+  std::mt19937_64 rng(2024);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const float special[] = {std::nanf(""), INFINITY, -INFINITY, 0.0f, -0.0f};
+  for (EngineKind k : SUPPORTED_KINDS()) {
+    const int32_t n = 203;
+    std::vector<GoldenSearch> lanes(n), plain(n);
+    std::vector<float> centre(n), values(n);
+    std::vector<char> busy(n), more(n);
+    int64_t nSteps = 0, nEnded = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      GOLDEN_START(plain[i], i % 2 == 0 ? AMPLITUDE_UPPER : PHASE_UPPER);
+      lanes[i] = plain[i];
+      centre[i] = unit(rng) * 7.0f;
+    }
+    for (int round = 0; round < 400; ++round) {
+      for (int32_t i = 0; i < n; ++i) {
+        const float x = plain[i].Trial;
+        const int style = i % 4;
+        float v = style == 0 ? -std::fabs(x - centre[i])
+                  : style == 1 ? unit(rng)
+                  : style == 2 ? std::floor(unit(rng) * 3.0f)
+                               : std::cos(x * 3.0f) + 0.5f * unit(rng);
+        if (unit(rng) < 0.01f) v = special[rng() % 5];
+        values[i] = v;
+        busy[i] = unit(rng) < 0.8f;
+      }
+      GOLDEN_FEED_CASES(k, n, lanes.data(), values.data(), reinterpret_cast<const bool*>(busy.data()),
+                        reinterpret_cast<bool*>(more.data()));
+      for (int32_t i = 0; i < n; ++i) {
+        bool expected = true;
+        if (busy[i]) {
+          expected = GOLDEN_FEED(plain[i], values[i]);
+          ++nSteps;
+        }
+        ASSERT_TRUE(SAME_RECORD(lanes[i], plain[i])) << "kind " << k << " record " << i << " round " << round;
+        ASSERT_EQ(static_cast<bool>(more[i]), expected) << "kind " << k << " record " << i << " round " << round;
+        if (!expected) {
+          ++nEnded;
+          GOLDEN_START(plain[i], unit(rng) < 0.5f ? AMPLITUDE_UPPER : PHASE_UPPER);
+          lanes[i] = plain[i];
+        }
+      }
+    }
+    EXPECT_GT(nEnded, 4 * n) << "kind " << k << ": searches should reach their midpoint";
+    EXPECT_GT(nSteps, 50000);
+  }
+}
+
 // Progress as seen by a caller: the records in order and the thread they came from.
 std::vector<std::pair<int32_t, int32_t>> gRecords;
 std::thread::id gCaller;

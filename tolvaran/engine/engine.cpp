@@ -118,6 +118,53 @@ int ENGINE_THREADS() {
 
 namespace {
 
+// Lane l of the records as a GoldenSearch, and back.
+GoldenSearch GOLDEN_LANE_GET(const GoldenLanes& g, int l) {
+  GoldenSearch s;
+  s.a = g.a[l];
+  s.b = g.b[l];
+  s.L = g.L[l];
+  s.x1 = g.x1[l];
+  s.x2 = g.x2[l];
+  s.f1 = g.f1[l];
+  s.f2 = g.f2[l];
+  s.Trial = g.Trial[l];
+  s.iPending = (g.Pending1 >> l) & 1u ? 1 : (g.Pending2 >> l) & 1u ? 2 : 3;
+  s.bKeep1 = (g.Keep1 >> l) & 1u;
+  s.bKeep2 = (g.Keep2 >> l) & 1u;
+  return s;
+}
+
+void GOLDEN_LANE_PUT(GoldenLanes& g, int l, const GoldenSearch& s) {
+  g.a[l] = s.a;
+  g.b[l] = s.b;
+  g.L[l] = s.L;
+  g.x1[l] = s.x1;
+  g.x2[l] = s.x2;
+  g.f1[l] = s.f1;
+  g.f2[l] = s.f2;
+  g.Trial[l] = s.Trial;
+  const uint32_t bit = 1u << l;
+  const auto SET = [bit](uint32_t& mask, bool b) { mask = b ? mask | bit : mask & ~bit; };
+  SET(g.Pending1, s.iPending == 1);
+  SET(g.Pending2, s.iPending == 2);
+  SET(g.Pending3, s.iPending == 3);
+  SET(g.Keep1, s.bKeep1);
+  SET(g.Keep2, s.bKeep2);
+}
+
+// The kinds without a vector kernel step their lanes' records one by one.
+uint32_t FEED_PLAIN(GoldenLanes& g, const float* value, uint32_t busy) {
+  uint32_t ended = 0;
+  for (uint32_t rest = busy; rest != 0; rest &= rest - 1) {
+    const int l = __builtin_ctz(rest);
+    GoldenSearch s = GOLDEN_LANE_GET(g, l);
+    if (!GOLDEN_FEED(s, value[l])) ended |= 1u << l;
+    GOLDEN_LANE_PUT(g, l, s);
+  }
+  return ended;
+}
+
 // The kernel of a kind; the portable kind (and one the processor does not run) has none.
 KernelInfo KERNEL_OF(EngineKind kind) {
   switch (ENGINE_SUPPORTED(kind) ? kind : ENGINE_PORTABLE) {
@@ -128,7 +175,7 @@ KernelInfo KERNEL_OF(EngineKind kind) {
       return KERNEL_AVX2();
 #endif
     default:
-      return KernelInfo{1, nullptr, 0, nullptr, nullptr, nullptr};
+      return KernelInfo{1, nullptr, 0, nullptr, nullptr, nullptr, FEED_PLAIN};
   }
 }
 
@@ -151,14 +198,14 @@ struct Lane {
   float TLast = 0.0f;    // the last of the lane's times
   float T = 0.0f;        // FUNCTI's T: TLast - T0, rounded to float
   double Reach = 0.0;    // LANE_REACH of the lane's search
-  GoldenSearch Amp, Phase;
+  GoldenSearch Amp;      // the amplitude search; the phase search's record is in the worker's GoldenLanes
   float BoundA = -1.0f;  // the amplitude whose TERM_BOUND the pass's Bound holds
 };
 
 // One worker's lanes and tables. Its lanes' times are the scan's windows (Layout and
 // EventTimes set: each normalised, so T0 = 0) or one given set (Times and T0).
 struct Worker {
-  KernelInfo Kernel{1, nullptr, 0, nullptr, nullptr, nullptr};
+  KernelInfo Kernel{1, nullptr, 0, nullptr, nullptr, nullptr, nullptr};
   bool bTables = false;  // the kernel works from tables (Rows), else from the times (TimeRows)
   int nLanesUsed = 1;   // of the kernel's lanes, this worker fills at most so many
   int32_t nTimes = 0;
@@ -172,6 +219,8 @@ struct Worker {
   std::unique_ptr<float[]> Scratch;  // one normalised window
   int32_t iScratchWindow = -1;
   Lane Lanes[LANES_MAX];
+  GoldenLanes Phase{};   // the lanes' phase searches
+  uint32_t FastLanes = 0;  // lanes the kernel may take at their amplitude (LANE_FAST)
   PassLanes Pass{};
   EngineCounts Counts;
 };
@@ -264,55 +313,50 @@ float PLAIN_HEAD(float A, float FI, float Omega, int32_t nTimes, float T) {
   return FUNCTI_HEAD(A, FI, Omega, nTimes, T, 0.0f);
 }
 
-// One FUNCTI evaluation for each lane whose bit is set in busy, at amplitude A[l] and
-// phase FI[l]: value[l] receives exactly FUNCTI's float. Lanes the kernel can take make
-// one pass together, their heads computed in the lanes too (FUNCTI_HEAD for those the
-// kernel cannot certify); the others are evaluated the plain way.
-void EVALUATE_LANES(Worker& W, uint32_t busy, const float* A, const float* FI, float* value) {
+// Sets lane l's amplitude, after LOAD_LANE: the pass's A and Bound, and whether the kernel
+// may take the lane for phases up to FIMax in magnitude.
+void SET_AMPLITUDE(Worker& W, int l, float A, double FIMax) {
+  Lane& a = W.Lanes[l];
+  W.Pass.A[l] = A;
+  const uint32_t bit = 1u << l;
+  const bool bFast = W.Kernel.Pass != nullptr && LANE_FAST(A, FIMax, a.Reach);
+  W.FastLanes = bFast ? W.FastLanes | bit : W.FastLanes & ~bit;
+  if (bFast && a.BoundA != A) {
+    a.BoundA = A;
+    W.Pass.Bound[l] = TERM_BOUND(A);
+  }
+}
+
+// One FUNCTI evaluation for each lane whose bit is set in busy, at its amplitude
+// (SET_AMPLITUDE) and phase FI[l]: W.Pass.F[l] receives exactly FUNCTI's float. Lanes the
+// kernel can take make one pass together, their heads computed in the lanes too
+// (FUNCTI_HEAD for those the kernel cannot certify); the others are evaluated the plain way.
+void EVALUATE_LANES(Worker& W, uint32_t busy, const float* FI) {
   const int32_t n = W.nTimes;
   PassLanes& P = W.Pass;
   P.Rows = W.bTables ? W.Rows.Data : nullptr;
   P.TimeRows = W.TimeRows.get();
   P.PlainHead = PLAIN_HEAD;
+  P.FI = FI;
   P.nTimes = n;
-  P.Active = 0;
+  P.Active = busy & W.FastLanes;
   P.nRecomputed = 0;
-  uint32_t plain = 0;
-  // Omega, T0 and T stay in P from LOAD_LANE; lanes outside the pass keep the defined
-  // values of their last one.
-  for (uint32_t rest = busy; rest != 0; rest &= rest - 1) {
-    const int l = __builtin_ctz(rest);
-    Lane& a = W.Lanes[l];
-    if (W.Kernel.Pass != nullptr && LANE_FAST(A[l], FI[l], a.Reach)) {
-      P.Active |= 1u << l;
-      P.A[l] = A[l];
-      P.FI[l] = FI[l];
-      // The amplitude stays for a whole phase search.
-      if (a.BoundA != A[l]) {
-        a.BoundA = A[l];
-        P.Bound[l] = TERM_BOUND(A[l]);
-      }
-    } else {
-      plain |= 1u << l;
-    }
-  }
   P.nPlainHeads = 0;
+  // Omega, T0 and T stay in P from LOAD_LANE, A and Bound from SET_AMPLITUDE; lanes
+  // outside the pass keep the defined values of their last one.
   if (P.Active >> W.Kernel.nFewLanes == 0 && P.Active != 0) {
     W.Kernel.PassFew(P);
   } else if (P.Active != 0) {
     W.Kernel.Pass(P);
   }
+  const uint32_t plain = busy & ~P.Active;
   W.Counts.nRecomputed += P.nRecomputed;
   W.Counts.nPlainHeads += P.nPlainHeads;
   W.Counts.nEvaluations += __builtin_popcount(busy);
   W.Counts.nPlainEvaluations += __builtin_popcount(plain);
-  for (uint32_t rest = busy; rest != 0; rest &= rest - 1) {
-    const int l = __builtin_ctz(rest);
-    value[l] = P.F[l];
-  }
   for (uint32_t rest = plain; rest != 0; rest &= rest - 1) {
     const int l = __builtin_ctz(rest);
-    value[l] = FUNCTI(A[l], FI[l], W.Lanes[l].Omega, n, LANE_TIMES(W, W.Lanes[l]), W.T0);
+    P.F[l] = FUNCTI(static_cast<float>(P.A[l]), FI[l], W.Lanes[l].Omega, n, LANE_TIMES(W, W.Lanes[l]), W.T0);
   }
 }
 
@@ -335,13 +379,22 @@ struct Shared {
   std::condition_variable Changed;
 };
 
+// A new phase search for lane l at its amplitude search's trial amplitude. Phases stay in
+// [0, PHASE_UPPER], so the kernel's domain is decided once per amplitude.
+void START_PHASE_SEARCH(Worker& W, int l) {
+  GoldenSearch phase;
+  GOLDEN_START(phase, PHASE_UPPER);
+  GOLDEN_LANE_PUT(W.Phase, l, phase);
+  SET_AMPLITUDE(W, l, W.Lanes[l].Amp.Trial, PHASE_UPPER);
+}
+
 void START_SEARCH(const Shared& S, Worker& W, int l, int64_t g) {
   const int32_t nPeriods = S.Layout->nPeriods;
   Lane& a = W.Lanes[l];
   a.g = g;
-  GOLDEN_START(a.Amp, AMPLITUDE_UPPER);
-  GOLDEN_START(a.Phase, PHASE_UPPER);
   LOAD_LANE(W, l, static_cast<int32_t>(g / nPeriods), S.Omega[g % nPeriods]);
+  GOLDEN_START(a.Amp, AMPLITUDE_UPPER);
+  START_PHASE_SEARCH(W, l);
 }
 
 void FINISH_SEARCH(Shared& S, Lane& a, float value) {
@@ -363,40 +416,36 @@ void REPORT(Shared& S, const ScanProgress* progress, int64_t& nReported) {
   }
 }
 
-// One worker's share: lanes take searches in scan order until none is left. The calling
-// thread passes progress and reports between its passes.
+// One worker's share: lanes take searches in scan order until none is left. After each
+// pass the kernel steps every lane's phase search at once; a lane whose phase search has
+// ended steps its amplitude search (FIND_AFI's loop around FIND_FI's). The calling thread
+// passes progress and reports between its passes.
 void WORK(Shared& S, Worker& W, const ScanProgress* progress, int64_t* nReported) {
   bool bDrained = false;
-  float A[LANES_MAX] = {}, FI[LANES_MAX] = {}, value[LANES_MAX] = {};
+  uint32_t busy = 0;
+  const uint32_t lanes = W.nLanesUsed >= 32 ? ~0u : (1u << W.nLanesUsed) - 1u;
   while (!S.bStop.load(std::memory_order_relaxed)) {
-    uint32_t busy = 0;
-    for (int l = 0; l < W.nLanesUsed; ++l) {
-      Lane& a = W.Lanes[l];
-      if (a.g < 0 && !bDrained) {
-        const int64_t g = S.Next.fetch_add(1, std::memory_order_relaxed);
-        if (g < S.nSearches) {
-          START_SEARCH(S, W, l, g);
-        } else {
-          bDrained = true;
-        }
-      }
-      if (a.g >= 0) {
+    for (uint32_t idle = lanes & ~busy; idle != 0 && !bDrained; idle &= idle - 1) {
+      const int64_t g = S.Next.fetch_add(1, std::memory_order_relaxed);
+      if (g < S.nSearches) {
+        const int l = __builtin_ctz(idle);
+        START_SEARCH(S, W, l, g);
         busy |= 1u << l;
-        A[l] = a.Amp.Trial;
-        FI[l] = a.Phase.Trial;
+      } else {
+        bDrained = true;
       }
     }
     if (busy == 0) break;
-    EVALUATE_LANES(W, busy, A, FI, value);
-    // The steps of FIND_FI's and FIND_AFI's loops, per lane.
-    for (int l = 0; l < W.nLanesUsed; ++l) {
+    EVALUATE_LANES(W, busy, W.Phase.Trial);
+    const float* value = W.Pass.F;
+    for (uint32_t ended = W.Kernel.Feed(W.Phase, value, busy); ended != 0; ended &= ended - 1) {
+      const int l = __builtin_ctz(ended);
       Lane& a = W.Lanes[l];
-      if (a.g < 0) continue;
-      if (GOLDEN_FEED(a.Phase, value[l])) continue;
       if (GOLDEN_FEED(a.Amp, value[l])) {
-        GOLDEN_START(a.Phase, PHASE_UPPER);
+        START_PHASE_SEARCH(W, l);
       } else {
         FINISH_SEARCH(S, a, value[l]);
+        busy &= ~(1u << l);
       }
     }
     if (nReported != nullptr) REPORT(S, progress, *nReported);
@@ -499,20 +548,42 @@ int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const floa
   W.Times = Times;
   W.T0 = T0;
   const int L = W.Kernel.nLanes;
-  float a[LANES_MAX], fi[LANES_MAX], value[LANES_MAX];
+  float fi[LANES_MAX] = {};
   for (int32_t c0 = 0; c0 < nCases; c0 += L) {
     uint32_t busy = 0;
     for (int l = 0; l < L && c0 + l < nCases; ++l) {
       LOAD_LANE(W, l, -1, Omega[c0 + l]);
-      a[l] = A[c0 + l];
       fi[l] = FI[c0 + l];
+      SET_AMPLITUDE(W, l, A[c0 + l], std::fabs(static_cast<double>(fi[l])));
       busy |= 1u << l;
     }
-    EVALUATE_LANES(W, busy, a, fi, value);
-    for (int l = 0; l < L && c0 + l < nCases; ++l) F[c0 + l] = value[l];
+    EVALUATE_LANES(W, busy, fi);
+    for (int l = 0; l < L && c0 + l < nCases; ++l) F[c0 + l] = W.Pass.F[l];
   }
   if (counts != nullptr) ADD_COUNTS(*counts, W.Counts);
   return W.Counts.nRecomputed;
+}
+
+void GOLDEN_FEED_CASES(EngineKind kind, int32_t nRecords, GoldenSearch* records, const float* values,
+                       const bool* busy, bool* more) {
+  const KernelInfo kernel = KERNEL_OF(kind);
+  const int L = kernel.nLanes;
+  for (int32_t c0 = 0; c0 < nRecords; c0 += L) {
+    GoldenLanes g{};
+    float v[LANES_MAX] = {};
+    uint32_t mask = 0;
+    const int n = static_cast<int>(std::min<int32_t>(L, nRecords - c0));
+    for (int l = 0; l < n; ++l) {
+      GOLDEN_LANE_PUT(g, l, records[c0 + l]);
+      v[l] = values[c0 + l];
+      if (busy[c0 + l]) mask |= 1u << l;
+    }
+    const uint32_t ended = kernel.Feed(g, v, mask);
+    for (int l = 0; l < n; ++l) {
+      records[c0 + l] = GOLDEN_LANE_GET(g, l);
+      more[c0 + l] = ((ended >> l) & 1u) == 0;
+    }
+  }
 }
 
 bool KERNEL_TERMS(EngineKind kind, const double* y, const double* FI, const double* cFI, const double* sFI,

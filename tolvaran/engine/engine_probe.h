@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine.h"
+#include "likelihood.h"
 
 // What a scan cost: FUNCTI evaluations (one per lane and pass), those of them made the
 // plain way, the terms the kernels recomputed, and the heads the kernels left to
@@ -33,6 +34,12 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
 int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const float* FI,
                      const float* Omega, int32_t nTimes, const float* Times, float T0, float* F,
                      EngineTables tables = TABLES_AUTO, EngineCounts* counts = nullptr);
+
+// GOLDEN_FEED(records[i], values[i]) for each record whose busy[i] is set, through the
+// kind's lanes (its kernel's step of all lanes at once); more[i] receives what GOLDEN_FEED
+// returns (true for a record that is not busy), and the records are left as the step leaves them.
+void GOLDEN_FEED_CASES(EngineKind kind, int32_t nRecords, GoldenSearch* records, const float* values,
+                       const bool* busy, bool* more);
 
 // The bound of the vector kernels' check for a lane of amplitude A: the fast term minus
 // FUNCTI's term, widened for the rounding of t -+ B' (derivation in kernel_body.h and

@@ -59,6 +59,7 @@ struct V256 {
   }
   static D widen_floats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
   static void narrow_store(float* p, D a) { _mm_storeu_ps(p, _mm256_cvtpd_ps(a)); }
+  static D round_to_float(D a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
 };
 
 }  // namespace
@@ -66,5 +67,5 @@ struct V256 {
 // The only external name of this unit: its kernel, 8 lanes (two registers per event).
 KernelInfo KERNEL_AVX2() {
   return KernelInfo{8, PASS_BODY<V256, 2, PASS_EVENTS, 8>, 4, PASS_BODY<V256, 1, PASS_EVENTS, 8>,
-                    PREPARE_BODY<V256>, TERMS_BODY<V256>};
+                    PREPARE_BODY<V256>, TERMS_BODY<V256>, FEED_BODY<V256, 8>};
 }

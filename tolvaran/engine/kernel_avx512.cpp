@@ -53,6 +53,7 @@ struct V512 {
   }
   static D widen_floats(const float* p) { return _mm512_cvtps_pd(_mm256_loadu_ps(p)); }
   static void narrow_store(float* p, D a) { _mm256_storeu_ps(p, _mm512_cvtpd_ps(a)); }
+  static D round_to_float(D a) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(a)); }
 };
 
 }  // namespace
@@ -60,5 +61,5 @@ struct V512 {
 // The only external name of this unit: its kernel, 16 lanes (two registers per event).
 KernelInfo KERNEL_AVX512() {
   return KernelInfo{16, PASS_BODY<V512, 2, PASS_EVENTS, 16>, 8, PASS_BODY<V512, 1, PASS_EVENTS, 16>,
-                    PREPARE_BODY<V512>, TERMS_BODY<V512>};
+                    PREPARE_BODY<V512>, TERMS_BODY<V512>, FEED_BODY<V512, 16>};
 }

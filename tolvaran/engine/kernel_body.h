@@ -99,6 +99,7 @@
 #include <cstdint>
 
 #include "lanes.h"
+#include "likelihood.h"
 
 namespace {
 
@@ -436,7 +437,7 @@ inline void HEAD(PassLanes& lanes, LaneVector<V>* L) {
       for (int l = 0; l < N; ++l) {
         if (((plain >> l) & 1u) == 0) continue;
         const int j = v * N + l;
-        F[l] = lanes.PlainHead(static_cast<float>(lanes.A[j]), static_cast<float>(lanes.FI[j]),
+        F[l] = lanes.PlainHead(static_cast<float>(lanes.A[j]), lanes.FI[j],
                                static_cast<float>(lanes.Omega[j]), lanes.nTimes, static_cast<float>(lanes.T[j]));
         ++lanes.nPlainHeads;
       }
@@ -455,7 +456,7 @@ void PASS_BODY(PassLanes& lanes) {
   LaneVector<V> L[U];
   for (int v = 0; v < U; ++v) {
     L[v].A = V::load(lanes.A + v * N);
-    L[v].FI = V::load(lanes.FI + v * N);
+    L[v].FI = V::widen_floats(lanes.FI + v * N);
     L[v].Omega = V::load(lanes.Omega + v * N);
     L[v].T0 = V::load(lanes.T0 + v * N);
     L[v].Bound = V::load(lanes.Bound + v * N);
@@ -523,6 +524,70 @@ void TERMS_BODY(const double* y, const double* FI, const double* cFI, const doub
     LOG<V, 1>(ov, tv);
     V::store(t + i, tv[0]);
   }
+}
+
+// GOLDEN_FEED for every busy lane of W at once, N lanes per vector: each field of the
+// records widened to double, each of GOLDEN_FEED's branches turned into a mask, and every
+// value it forms formed here by the same operations, rounded to float where it stores:
+//   x2 = fl(L GOLDEN_RIGHT + a), x1 = fl(L GOLDEN_LEFT + a)   (the products are exact)
+//   L = fl(b - a), midpoint = fl((a + b) 0.5)
+// so every field ends bit for bit as GOLDEN_FEED leaves it.
+template <class V, int W>
+uint32_t FEED_BODY(GoldenLanes& g, const float* value, uint32_t busy) {
+  using D = typename V::D;
+  constexpr int N = V::N;
+  constexpr unsigned ALL = (1u << N) - 1u;
+  uint32_t Pending1 = 0, Pending2 = 0, Pending3 = 0, Keep1 = 0, Keep2 = 0, ended = 0;
+  for (int o = 0; o < W; o += N) {
+    const unsigned bz = (busy >> o) & ALL;
+    const unsigned P1 = (g.Pending1 >> o) & ALL, P2 = (g.Pending2 >> o) & ALL, P3 = (g.Pending3 >> o) & ALL;
+    const unsigned K1 = (g.Keep1 >> o) & ALL, K2 = (g.Keep2 >> o) & ALL;
+    const D a = V::widen_floats(g.a + o), b = V::widen_floats(g.b + o), L = V::widen_floats(g.L + o);
+    const D x1 = V::widen_floats(g.x1 + o), x2 = V::widen_floats(g.x2 + o);
+    const D v = V::widen_floats(value + o);
+    const unsigned m1 = P1 & bz, m2 = P2 & bz;
+    const D f1 = V::blend(m1, v, V::widen_floats(g.f1 + o));
+    const D f2 = V::blend(m2, v, V::widen_floats(g.f2 + o));
+    // The value of x1 with x2 not yet known: x2 is placed next.
+    const unsigned early = m1 & ~K2;
+    // Both interior values known: the midpoint once the bracket is short, else a step.
+    const unsigned both = (m1 & K2) | m2;
+    const unsigned shortBracket = V::lt_mask(L, V::set1(GOLDEN_TOLERANCE));
+    const unsigned last = both & shortBracket, step = both & ~shortBracket;
+    const unsigned left = step & V::lt_mask(f2, f1);  // f1 > f2: the bracket keeps its left part
+    const unsigned right = step & ~left;             // also where a value is not a number
+    const D mid = V::round_to_float(V::mul(V::add(a, b), V::set1(0.5)));
+    const D a2 = V::blend(right, x1, a), b2 = V::blend(left, x2, b);
+    const D x1s = V::blend(right, x2, x1), x2s = V::blend(left, x1, x2);
+    const D f1s = V::blend(right, f2, f1), f2s = V::blend(left, f1, f2);
+    const D L2 = V::blend(step, V::round_to_float(V::sub(b2, a2)), L);
+    const D xRight = V::round_to_float(V::add(V::mul(L2, V::set1(GOLDEN_RIGHT)), a2));
+    const D xLeft = V::round_to_float(V::add(V::mul(L2, V::set1(GOLDEN_LEFT)), a2));
+    const unsigned toX2 = early | right;
+    V::narrow_store(g.a + o, a2);
+    V::narrow_store(g.b + o, b2);
+    V::narrow_store(g.L + o, L2);
+    V::narrow_store(g.x1 + o, V::blend(left, xLeft, x1s));
+    V::narrow_store(g.x2 + o, V::blend(toX2, xRight, x2s));
+    V::narrow_store(g.f1 + o, f1s);
+    V::narrow_store(g.f2 + o, f2s);
+    const D trial = V::widen_floats(g.Trial + o);
+    V::narrow_store(g.Trial + o, V::blend(toX2, xRight, V::blend(left, xLeft, V::blend(last, mid, trial))));
+    const unsigned moved = m1 | m2;
+    Pending1 |= ((P1 & ~moved) | left) << o;
+    Pending2 |= ((P2 & ~moved) | toX2) << o;
+    Pending3 |= (P3 | last) << o;
+    Keep1 |= ((K1 & ~step) | right) << o;
+    Keep2 |= ((K2 & ~step) | left) << o;
+    ended |= (P3 & bz) << o;
+  }
+  constexpr uint32_t ABOVE = W >= 32 ? 0u : ~((1u << W) - 1u);
+  g.Pending1 = (g.Pending1 & ABOVE) | Pending1;
+  g.Pending2 = (g.Pending2 & ABOVE) | Pending2;
+  g.Pending3 = (g.Pending3 & ABOVE) | Pending3;
+  g.Keep1 = (g.Keep1 & ABOVE) | Keep1;
+  g.Keep2 = (g.Keep2 & ABOVE) | Keep2;
+  return ended;
 }
 
 #undef FOR_K

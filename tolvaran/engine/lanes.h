@@ -16,7 +16,8 @@ struct PassLanes {
   const float* TimeRows;
   int32_t nTimes;
   uint32_t Active;     // bit l set: lane l's sum is wanted (others are computed and ignored)
-  double A[LANES_MAX], FI[LANES_MAX], Omega[LANES_MAX];
+  const float* FI;     // the lanes' phases (FI[l] for lane l)
+  double A[LANES_MAX], Omega[LANES_MAX];
   double T0[LANES_MAX];  // the start of the lane's interval
   double T[LANES_MAX];   // the float T = Times(nTimes) - T0, as FUNCTI rounds it
   double Bound[LANES_MAX];  // TERM_BOUND of the lane's amplitude
@@ -27,6 +28,22 @@ struct PassLanes {
   float (*PlainHead)(float A, float FI, float Omega, int32_t nTimes, float T);
   int64_t nRecomputed;      // terms the pass took again with std::cos and std::log
   int64_t nPlainHeads;      // heads the pass took from PlainHead
+};
+
+// The GoldenSearch records (likelihood.h) of up to LANES_MAX lanes' phase searches, field
+// by field, so that one kernel call takes every lane's GOLDEN_FEED step at once: no
+// branch on the comparisons, whose outcomes no predictor can foresee. Bit l of a mask is
+// lane l's iPending == 1, 2 or 3, or its bKeep1 or bKeep2.
+struct GoldenLanes {
+  alignas(64) float a[LANES_MAX];
+  alignas(64) float b[LANES_MAX];
+  alignas(64) float L[LANES_MAX];
+  alignas(64) float x1[LANES_MAX];
+  alignas(64) float x2[LANES_MAX];
+  alignas(64) float f1[LANES_MAX];
+  alignas(64) float f2[LANES_MAX];
+  alignas(64) float Trial[LANES_MAX];
+  uint32_t Pending1, Pending2, Pending3, Keep1, Keep2;
 };
 
 // What one instruction set's kernel offers.
@@ -47,6 +64,10 @@ struct KernelInfo {
   // of 8), for measuring their errors; x receives the argument.
   void (*Terms)(const double* y, const double* FI, const double* cFI, const double* sFI, const double* A,
                 int32_t nValues, double* x, double* c, double* t, double* sn);
+  // GOLDEN_FEED(record of lane l, value[l]) for every lane whose bit is set in busy, each
+  // record left exactly as GOLDEN_FEED leaves it. Returns the busy lanes for which
+  // GOLDEN_FEED returns false (their value was the final midpoint's).
+  uint32_t (*Feed)(GoldenLanes& records, const float* value, uint32_t busy);
 };
 
 // The kernels, each in its own translation unit built for its instruction set; take one
