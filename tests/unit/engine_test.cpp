@@ -251,7 +251,7 @@ TEST(EngineSearch, EveryKindAndThreadCountGivesTheReferenceScan) {
       for (int nThreads : {1, 3, 2}) {
         if (nThreads == 2 && k == ENGINE_PORTABLE) continue;
         const EngineTables tables = nThreads != 2                ? TABLES_AUTO
-                                    : shape.iTwindow * 48 <= 1 << 17 ? TABLES_NEVER
+                                    : shape.iTwindow * 384 <= 4 << 20 ? TABLES_NEVER
                                                                      : TABLES_ALWAYS;
         std::vector<float> Got(nValues, -1.0f);
         gRecords.clear();

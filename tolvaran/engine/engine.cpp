@@ -38,9 +38,12 @@ constexpr double AMPLITUDE_FAST_MAX = 1.0 - 0x1p-23;
 constexpr double ARGUMENT_FAST_MAX = 0x1p24;
 constexpr double MARGIN = 1.0 + 0x1p-40;
 
-// Lane tables (3 doubles per event and lane) are kept while a worker's fit in this much
-// of the processor's cache; longer windows take their cosines directly from the times.
-constexpr uint64_t TABLE_BYTES_MAX = 1u << 20;
+// Lane tables (3 doubles per event and lane) are kept while a worker's fit in this much:
+// read from the shared cache on every pass, they still beat taking each cosine directly
+// (a window of 10,000 events, 3.8 MB per worker); twice as large, two workers reading
+// theirs at once lose to the direct cosines. Longer windows take their cosines directly
+// from the times.
+constexpr uint64_t TABLE_BYTES_MAX = 4u << 20;
 
 // How far a search's arguments (Times(i) - T0) * Omega reach from 0, given TdMax =
 // max |Times(i) - T0| (not a number if any time is not finite), widened for the rounding;
