@@ -272,13 +272,16 @@ inline void ROTATED_COS(const double* const* rows, int W, const typename V::D* F
 
 // The cosine of each lane's argument taken directly, with no table, for windows whose
 // tables would not stay in the cache: x = fl(fl(fl(t - T0) * Omega) + FI) from the lane's
-// time t, as FUNCTI forms it, then COS(x).
-template <class V, int K>
+// time t, as FUNCTI forms it, then COS(x). Without bOffset every T0 is zero, and t - 0 is t.
+template <class V, int K, bool bOffset>
 inline void DIRECT_COS(const float* const* rows, const typename V::D* T0, const typename V::D* Omega,
                        const typename V::D* FI, typename V::D* x, typename V::D* c) {
   typename V::D kd[K], r[K], s[K];
   FOR_K x[k] = V::widen_floats(rows[k]);
-  FOR_K x[k] = V::add(V::mul(V::sub(x[k], T0[k]), Omega[k]), FI[k]);
+  if constexpr (bOffset) {
+    FOR_K x[k] = V::sub(x[k], T0[k]);
+  }
+  FOR_K x[k] = V::add(V::mul(x[k], Omega[k]), FI[k]);
   REDUCE<V, K>(x, kd, r, s);
   COS_REDUCED<V, K>(kd, s, c);
 }
@@ -292,8 +295,9 @@ struct LaneVector {
 
 // The terms of E consecutive events for the first U vectors of lanes, then their chain
 // steps in event order. With tables (bDirect false) a row holds, for each of the W lanes,
-// y, then cos y, then sin y; without, a row holds each lane's time as a float.
-template <class V, int U, int E, int W, bool bDirect>
+// y, then cos y, then sin y; without, a row holds each lane's time as a float (bOffset:
+// some lane's T0 is not zero).
+template <class V, int U, int E, int W, bool bDirect, bool bOffset>
 inline void EVENTS(const void* row, LaneVector<V>* L, int64_t& nRecomputed) {
   using D = typename V::D;
   constexpr int N = V::N;
@@ -308,7 +312,7 @@ inline void EVENTS(const void* row, LaneVector<V>* L, int64_t& nRecomputed) {
       Omegak[k] = L[k % U].Omega;
       FIk[k] = L[k % U].FI;
     }
-    DIRECT_COS<V, K>(rows, T0k, Omegak, FIk, x, c);
+    DIRECT_COS<V, K, bOffset>(rows, T0k, Omegak, FIk, x, c);
   } else {
     const double* rows[K];
     D FIk[K], cFIk[K], sFIk[K];
@@ -341,12 +345,12 @@ inline void EVENTS(const void* row, LaneVector<V>* L, int64_t& nRecomputed) {
 }
 
 // All events of a pass, E at a time; a row of the tables, or of the times, per event.
-template <class V, int U, int E, int W, bool bDirect, class Row>
+template <class V, int U, int E, int W, bool bDirect, bool bOffset, class Row>
 inline void ALL_EVENTS(const Row* row, int32_t nTimes, LaneVector<V>* L, int64_t& nRecomputed) {
   constexpr int nRow = W * (bDirect ? 1 : 3);
   int32_t i = 0;
-  for (; i + E <= nTimes; i += E, row += E * nRow) EVENTS<V, U, E, W, bDirect>(row, L, nRecomputed);
-  for (; i < nTimes; ++i, row += nRow) EVENTS<V, U, 1, W, bDirect>(row, L, nRecomputed);
+  for (; i + E <= nTimes; i += E, row += E * nRow) EVENTS<V, U, E, W, bDirect, bOffset>(row, L, nRecomputed);
+  for (; i < nTimes; ++i, row += nRow) EVENTS<V, U, 1, W, bDirect, bOffset>(row, L, nRecomputed);
 }
 
 // The head of FUNCTI for U vectors of lanes, and the pass's cos FI and sin FI. FUNCTI
@@ -464,10 +468,14 @@ void PASS_BODY(PassLanes& lanes) {
   }
   HEAD<V, U>(lanes, L);
   int64_t nRecomputed = 0;
+  bool bOffset = false;  // a scan's windows are normalised to start at 0
+  for (int l = 0; l < U * N; ++l) bOffset = bOffset || lanes.T0[l] != 0.0;
   if (lanes.Rows != nullptr) {
-    ALL_EVENTS<V, U, E, W, false>(lanes.Rows, lanes.nTimes, L, nRecomputed);
+    ALL_EVENTS<V, U, E, W, false, false>(lanes.Rows, lanes.nTimes, L, nRecomputed);
+  } else if (bOffset) {
+    ALL_EVENTS<V, U, E, W, true, true>(lanes.TimeRows, lanes.nTimes, L, nRecomputed);
   } else {
-    ALL_EVENTS<V, U, E, W, true>(lanes.TimeRows, lanes.nTimes, L, nRecomputed);
+    ALL_EVENTS<V, U, E, W, true, false>(lanes.TimeRows, lanes.nTimes, L, nRecomputed);
   }
   for (int v = 0; v < U; ++v) V::narrow_store(lanes.F + v * N, L[v].F);
   lanes.nRecomputed += nRecomputed;
