@@ -1,6 +1,7 @@
 // Dispatch, the lane bound, and the scheduler that runs many searches side by side:
 // every lane of a worker keeps its own amplitude and phase search records (the same
-// GoldenSearch steps as FIND_AFI and FIND_FI), all lanes of a worker make one FUNCTI
+// golden-section steps as FIND_AFI and FIND_FI; the phase records of all lanes field by
+// field, so that the kernel steps them at once), all lanes of a worker make one FUNCTI
 // pass together, and a lane whose search ends takes the next search in scan order.
 #include "engine.h"
 #include "engine_probe.h"
