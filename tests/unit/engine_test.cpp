@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -177,7 +178,7 @@ TEST(EngineFeed, EveryKindStepsItsLanesAsGoldenFeed) {
     const int32_t n = 203;
     std::vector<GoldenSearch> lanes(n), plain(n);
     std::vector<float> centre(n), values(n);
-    std::vector<char> busy(n), more(n);
+    std::unique_ptr<bool[]> busy(new bool[n]), more(new bool[n]);
     int64_t nSteps = 0, nEnded = 0;
     for (int32_t i = 0; i < n; ++i) {
       GOLDEN_START(plain[i], i % 2 == 0 ? AMPLITUDE_UPPER : PHASE_UPPER);
@@ -196,8 +197,7 @@ TEST(EngineFeed, EveryKindStepsItsLanesAsGoldenFeed) {
         values[i] = v;
         busy[i] = unit(rng) < 0.8f;
       }
-      GOLDEN_FEED_CASES(k, n, lanes.data(), values.data(), reinterpret_cast<const bool*>(busy.data()),
-                        reinterpret_cast<bool*>(more.data()));
+      GOLDEN_FEED_CASES(k, n, lanes.data(), values.data(), busy.get(), more.get());
       for (int32_t i = 0; i < n; ++i) {
         bool expected = true;
         if (busy[i]) {
@@ -205,7 +205,7 @@ TEST(EngineFeed, EveryKindStepsItsLanesAsGoldenFeed) {
           ++nSteps;
         }
         ASSERT_TRUE(SAME_RECORD(lanes[i], plain[i])) << "kind " << k << " record " << i << " round " << round;
-        ASSERT_EQ(static_cast<bool>(more[i]), expected) << "kind " << k << " record " << i << " round " << round;
+        ASSERT_EQ(more[i], expected) << "kind " << k << " record " << i << " round " << round;
         if (!expected) {
           ++nEnded;
           GOLDEN_START(plain[i], unit(rng) < 0.5f ? AMPLITUDE_UPPER : PHASE_UPPER);

@@ -427,7 +427,7 @@ void REPORT(Shared& S, const ScanProgress* progress, int64_t& nReported) {
 void WORK(Shared& S, Worker& W, const ScanProgress* progress, int64_t* nReported) {
   bool bDrained = false;
   uint32_t busy = 0;
-  const uint32_t lanes = W.nLanesUsed >= 32 ? ~0u : (1u << W.nLanesUsed) - 1u;
+  const uint32_t lanes = (1u << W.nLanesUsed) - 1u;
   while (!S.bStop.load(std::memory_order_relaxed)) {
     for (uint32_t idle = lanes & ~busy; idle != 0 && !bDrained; idle &= idle - 1) {
       const int64_t g = S.Next.fetch_add(1, std::memory_order_relaxed);

@@ -589,7 +589,7 @@ uint32_t FEED_BODY(GoldenLanes& g, const float* value, uint32_t busy) {
     Keep2 |= ((K2 & ~step) | left) << o;
     ended |= (P3 & bz) << o;
   }
-  constexpr uint32_t ABOVE = W >= 32 ? 0u : ~((1u << W) - 1u);
+  constexpr uint32_t ABOVE = ~((1u << W) - 1u);
   g.Pending1 = (g.Pending1 & ABOVE) | Pending1;
   g.Pending2 = (g.Pending2 & ABOVE) | Pending2;
   g.Pending3 = (g.Pending3 & ABOVE) | Pending3;

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 constexpr int LANES_MAX = 16;
+// Lane masks are 32-bit words with a bit per lane.
+static_assert(LANES_MAX < 32, "a lane mask must hold every lane");
 
 struct PassLanes {
   // With tables: per event i a row of 3 nLanes doubles, for lane l y = fl((Times(i) - T0)
