@@ -39,12 +39,14 @@ constexpr double AMPLITUDE_FAST_MAX = 1.0 - 0x1p-23;
 constexpr double ARGUMENT_FAST_MAX = 0x1p24;
 constexpr double MARGIN = 1.0 + 0x1p-40;
 
-// Lane tables (3 doubles per event and lane) are kept while a worker's fit in this much:
-// read from the shared cache on every pass, they still beat taking each cosine directly
-// (a window of 10,000 events, 3.8 MB per worker); twice as large, two workers reading
-// theirs at once lose to the direct cosines. Longer windows take their cosines directly
-// from the times.
-constexpr uint64_t TABLE_BYTES_MAX = 4u << 20;
+// Lane tables (3 doubles per event and lane) are kept while all workers' together fit in
+// TABLE_BYTES_SHARED, or each worker's in TABLE_BYTES_OWN. Tables of a megabyte stay in a
+// core's own cache. Larger ones are read from the cache the cores share on every pass:
+// two workers' 3.8 MB each (a window of 10,000 events) still beat taking each cosine
+// directly, twice that loses, and more workers share the same cache. Longer windows
+// take their cosines directly from the times.
+constexpr uint64_t TABLE_BYTES_OWN = 1u << 20;
+constexpr uint64_t TABLE_BYTES_SHARED = 8u << 20;
 
 // How far a search's arguments (Times(i) - T0) * Omega reach from 0, given TdMax =
 // max |Times(i) - T0| (not a number if any time is not finite), widened for the rounding;
@@ -229,12 +231,12 @@ struct Worker {
   EngineCounts Counts;
 };
 
-// Whether a worker of the kernel keeps tables for windows of nTimes events: while they
-// fit TABLE_BYTES_MAX, unless the mode says otherwise.
-bool USE_TABLES(const KernelInfo& kernel, int32_t nTimes, EngineTables mode) {
+// Whether nWorkers workers of the kernel keep tables for windows of nTimes events: while
+// they fit the limits above, unless the mode says otherwise.
+bool USE_TABLES(const KernelInfo& kernel, int32_t nTimes, EngineTables mode, int nWorkers) {
   if (kernel.Pass == nullptr || mode == TABLES_NEVER) return false;
-  return mode == TABLES_ALWAYS ||
-         static_cast<uint64_t>(nTimes) * 3 * static_cast<uint64_t>(kernel.nLanes) * sizeof(double) <= TABLE_BYTES_MAX;
+  const uint64_t bytes = static_cast<uint64_t>(nTimes) * 3 * static_cast<uint64_t>(kernel.nLanes) * sizeof(double);
+  return mode == TABLES_ALWAYS || bytes <= std::max(TABLE_BYTES_OWN, TABLE_BYTES_SHARED / nWorkers);
 }
 
 // The storage of one worker: the one formula that both the storage check and the
@@ -479,7 +481,6 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
   S.Layout = &layout;
   S.DeltaLogLik = DeltaLogLik;
   const KernelInfo kernel = KERNEL_OF(kind);
-  const bool bTables = USE_TABLES(kernel, layout.iTwindow, tables);
   S.nSearches = SEARCH_COUNT(layout);
   if (S.nSearches <= 0) return;
 
@@ -487,6 +488,7 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
   // A scan of fewer searches than all workers' lanes is spread evenly over the workers:
   // a pass costs the same however many of its lanes are busy.
   const int nWorkers = static_cast<int>(std::min<int64_t>(std::max(nThreads, 1), S.nSearches));
+  const bool bTables = USE_TABLES(kernel, layout.iTwindow, tables, nWorkers);
   const int64_t nShare = (S.nSearches + nWorkers - 1) / nWorkers;
   const char* const WORK_TABLES = "the search engine's work tables";
   CHECK_STORAGE(static_cast<uint64_t>(S.nSearches) * sizeof(S.Done[0]) +
@@ -548,7 +550,7 @@ int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const floa
                      EngineTables tables, EngineCounts* counts) {
   Worker W;
   const KernelInfo kernel = KERNEL_OF(kind);
-  ALLOCATE_WORKER(W, kernel, nTimes, USE_TABLES(kernel, nTimes, tables));
+  ALLOCATE_WORKER(W, kernel, nTimes, USE_TABLES(kernel, nTimes, tables, 1));
   W.Times = Times;
   W.T0 = T0;
   const int L = W.Kernel.nLanes;
