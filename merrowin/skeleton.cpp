@@ -36,27 +36,30 @@ float REAL_PERIOD(float LogPeriod, float StretchCoeff) {
   return static_cast<float>(std::pow(10.0, static_cast<double>(LogPeriod)) / StretchCoeff);
 }
 
+bool IS_SKELETON_NODE(const Grid& grid, int64_t i, int64_t j, float Threshold) {
+  if (j < 2 || j >= grid.nY) return false;
+  // GridZ(i, j): window i, period node j.
+  const auto Z = [&](int64_t jj) { return grid.Z[static_cast<size_t>(jj - 1) * grid.nX + (i - 1)]; };
+  const float v = Z(j);
+  if (v < Threshold) return false;
+  if (Z(j - 1) >= v) return false;
+  if (Z(j + 1) >= v) return false;
+  return true;
+}
+
 void WRITE_SKELETON(const Grid& grid, const std::vector<float>& StretchCoeff, float Threshold) {
   const int32_t nX = grid.nX, nY = grid.nY;
   const double xLo = grid.xLo, xHi = grid.xHi;
   const float yLo = grid.yLo, yHi = grid.yHi;
-  const std::vector<float>& GridZ = grid.Z;
   // Replaced also when no maximum qualifies: an old skeleton must not pass for this
   // run's.
   OutputFile file;
   OPEN_OUTPUT(file, SKELETON_FILE_NAME, true);
   const float WindowEndStep = WINDOW_END_STEP(xLo, xHi, nX);
   const float LogPeriodStep = LOG_PERIOD_STEP(yLo, yHi, nY);
-  // GridZ(i, j): window i, period node j.
-  const auto Z = [&](int64_t i, int64_t j) { return GridZ[static_cast<size_t>(j - 1) * nX + (i - 1)]; };
   for (int64_t i = 1; i <= nX; ++i) {
     for (int64_t j = 2; j < nY; ++j) {
-      const float v = Z(i, j);
-      // In this order and with these comparisons a NaN node passes, and a NaN
-      // neighbour does not hold a node back.
-      if (v < Threshold) continue;
-      if (Z(i, j - 1) >= v) continue;
-      if (Z(i, j + 1) >= v) continue;
+      if (!IS_SKELETON_NODE(grid, i, j, Threshold)) continue;
       int32_t iLabel = 0;
       if (!WINDOW_LABEL(WINDOW_X(xLo, WindowEndStep, i), iLabel)) {
         REPORT_AND_STOP("Time labels are not integer.");

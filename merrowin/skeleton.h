@@ -24,6 +24,12 @@ bool WINDOW_LABEL(double x, int32_t& iLabel);
 float LOG_PERIOD(float yLo, float LogPeriodStep, int64_t j);
 float REAL_PERIOD(float LogPeriod, float StretchCoeff);
 
+// Whether node j of column i (1-based) is a skeleton point: a node strictly inside the
+// period axis (1 < j < nY), reaching Threshold and strictly above both neighbours in
+// period. In this order and with these comparisons a NaN node passes, and a NaN
+// neighbour does not hold a node back.
+bool IS_SKELETON_NODE(const Grid& grid, int64_t i, int64_t j, float Threshold);
+
 // Writes "KTX_Skeleton.dat": one (I10,2G15.6) line per local maximum, window by window
 // and within a window by ascending period. A maximum whose window label is not whole
 // is reported with the pause; the lines before it stay in the file.

@@ -240,9 +240,9 @@ TEST(EngineSearch, EveryKindAndThreadCountGivesTheReferenceScan) {
   for (const Shape& shape : shapes) {
     Scan s = MAKE_SCAN(shape.kind, shape.nMoments, shape.iTwindow, shape.iTshift, shape.nPeriods, rng);
     const size_t nValues = static_cast<size_t>(SEARCH_COUNT(s.Layout));
-    std::vector<float> Expected(nValues);
+    std::vector<float> Expected(nValues), ExpectedA(nValues), ExpectedFI(nValues);
     gRecords.clear();
-    SEARCH_REFERENCE(s.Layout, s.EventTimes.data(), Expected.data(), RECORD);
+    SEARCH_REFERENCE_FIT(s.Layout, s.EventTimes.data(), Expected.data(), ExpectedA.data(), ExpectedFI.data(), RECORD);
     const std::vector<std::pair<int32_t, int32_t>> ExpectedRecords = gRecords;
     nSearches += static_cast<int64_t>(nValues);
     for (EngineKind k : SUPPORTED_KINDS()) {
@@ -253,17 +253,24 @@ TEST(EngineSearch, EveryKindAndThreadCountGivesTheReferenceScan) {
         const EngineTables tables = nThreads != 2                ? TABLES_AUTO
                                     : shape.iTwindow * 384 <= 4 << 20 ? TABLES_NEVER
                                                                      : TABLES_ALWAYS;
-        std::vector<float> Got(nValues, -1.0f);
+        // The fitted amplitude and phase are asked for on one of the three runs, so that
+        // the runs without them show that asking changes nothing else.
+        const bool bFit = nThreads == 3;
+        std::vector<float> Got(nValues, -1.0f), GotA(nValues, -1.0f), GotFI(nValues, -1.0f);
         gRecords.clear();
         gCaller = std::this_thread::get_id();
         gForeignThread = false;
-        SEARCH_FAST_COUNTED(s.Layout, s.EventTimes.data(), Got.data(), RECORD, k, nThreads, nullptr, tables);
+        SEARCH_FAST_COUNTED(s.Layout, s.EventTimes.data(), Got.data(), RECORD, k, nThreads, nullptr, tables,
+                            bFit ? GotA.data() : nullptr, bFit ? GotFI.data() : nullptr);
         EXPECT_EQ(gRecords, ExpectedRecords) << "kind " << k << " threads " << nThreads;
         EXPECT_FALSE(gForeignThread);
         for (size_t g = 0; g < nValues; ++g) {
           ASSERT_EQ(BITS(Got[g]), BITS(Expected[g]))
               << "kind " << k << " threads " << nThreads << " window " << g / s.Layout.nPeriods + 1 << " node "
               << g % s.Layout.nPeriods + 1 << " n " << shape.iTwindow;
+          if (!bFit) continue;
+          ASSERT_EQ(BITS(GotA[g]), BITS(ExpectedA[g])) << "amplitude, kind " << k << " slot " << g;
+          ASSERT_EQ(BITS(GotFI[g]), BITS(ExpectedFI[g])) << "phase, kind " << k << " slot " << g;
         }
       }
     }

@@ -377,6 +377,8 @@ struct Shared {
   const ScanLayout* Layout = nullptr;
   std::vector<float> Omega;  // of each period node
   float* DeltaLogLik = nullptr;
+  float* Amplitude = nullptr;  // when set: the amplitude and phase of each search's final value
+  float* Phase = nullptr;
   int64_t nSearches = 0;
   std::atomic<int64_t> Next{0};
   std::unique_ptr<std::atomic<uint8_t>[]> Done;
@@ -403,8 +405,13 @@ void START_SEARCH(const Shared& S, Worker& W, int l, int64_t g) {
   START_PHASE_SEARCH(W, l);
 }
 
-void FINISH_SEARCH(Shared& S, Lane& a, float value) {
+// The final value was taken at the amplitude search's final midpoint (its Trial) and the
+// phase search's (the lane's phase Trial): the A and FI that FIND_AFI leaves.
+void FINISH_SEARCH(Shared& S, Worker& W, int l, float value) {
+  Lane& a = W.Lanes[l];
   S.DeltaLogLik[a.g] = value;
+  if (S.Amplitude != nullptr) S.Amplitude[a.g] = a.Amp.Trial;
+  if (S.Phase != nullptr) S.Phase[a.g] = W.Phase.Trial[l];
   S.Done[a.g].store(1, std::memory_order_release);
   a.g = -1;
   { std::lock_guard<std::mutex> lock(S.Mutex); }
@@ -450,7 +457,7 @@ void WORK(Shared& S, Worker& W, const ScanProgress* progress, int64_t* nReported
       if (GOLDEN_FEED(a.Amp, value[l])) {
         START_PHASE_SEARCH(W, l);
       } else {
-        FINISH_SEARCH(S, a, value[l]);
+        FINISH_SEARCH(S, W, l, value[l]);
         busy &= ~(1u << l);
       }
     }
@@ -465,6 +472,12 @@ void SEARCH_FAST(const ScanLayout& layout, const float* EventTimes, float* Delta
   SEARCH_FAST_COUNTED(layout, EventTimes, DeltaLogLik, progress, kind, nThreads, nullptr, TABLES_AUTO);
 }
 
+void SEARCH_FAST_FIT(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, float* Amplitude,
+                     float* Phase, const ScanProgress& progress, EngineKind kind, int nThreads) {
+  SEARCH_FAST_COUNTED(layout, EventTimes, DeltaLogLik, progress, kind, nThreads, nullptr, TABLES_AUTO, Amplitude,
+                      Phase);
+}
+
 SearchEngine FAST_SEARCH_ENGINE(EngineKind kind, int nThreads) {
   return [kind, nThreads](const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
                           const ScanProgress& progress) {
@@ -476,10 +489,12 @@ SearchEngine FAST_SEARCH_ENGINE() { return FAST_SEARCH_ENGINE(ENGINE_BEST(), ENG
 
 void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
                          const ScanProgress& progress, EngineKind kind, int nThreads, EngineCounts* counts,
-                         EngineTables tables) {
+                         EngineTables tables, float* Amplitude, float* Phase) {
   Shared S;
   S.Layout = &layout;
   S.DeltaLogLik = DeltaLogLik;
+  S.Amplitude = Amplitude;
+  S.Phase = Phase;
   const KernelInfo kernel = KERNEL_OF(kind);
   S.nSearches = SEARCH_COUNT(layout);
   if (S.nSearches <= 0) return;

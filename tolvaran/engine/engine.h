@@ -28,6 +28,12 @@ int ENGINE_THREADS();
 void SEARCH_FAST(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, const ScanProgress& progress,
                  EngineKind kind, int nThreads);
 
+// SEARCH_FAST that also fills Amplitude and Phase (either may be null) at each result's
+// slot with the A and FI that FIND_AFI leaves: the final amplitude and phase, at which
+// the DeltaLogLik was evaluated. Bit for bit SEARCH_REFERENCE_FIT's.
+void SEARCH_FAST_FIT(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, float* Amplitude,
+                     float* Phase, const ScanProgress& progress, EngineKind kind, int nThreads);
+
 // SEARCH_FAST as a scan's search engine, with the kind and thread count it carries.
 SearchEngine FAST_SEARCH_ENGINE(EngineKind kind, int nThreads);
 // The engine tolvaran scans with: ENGINE_BEST() on ENGINE_THREADS() threads.

@@ -22,10 +22,11 @@ struct EngineCounts {
 // tests force either way.
 enum EngineTables { TABLES_AUTO, TABLES_ALWAYS, TABLES_NEVER };
 
-// SEARCH_FAST, adding what it cost to counts (which may be null).
+// SEARCH_FAST (SEARCH_FAST_FIT when Amplitude or Phase is set), adding what it cost to
+// counts (which may be null).
 void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
                          const ScanProgress& progress, EngineKind kind, int nThreads, EngineCounts* counts,
-                         EngineTables tables = TABLES_AUTO);
+                         EngineTables tables = TABLES_AUTO, float* Amplitude = nullptr, float* Phase = nullptr);
 
 // FUNCTI for nCases (A, FI, Omega) triples over one set of times, through the very lanes
 // and steps a scan's worker takes, lanes filled side by side; the same floats FUNCTI
