@@ -39,6 +39,7 @@ check "the largest cell's fap_window is below 1/(N+1) = 0.025" \
 check "one skeleton cell per KTX_Skeleton.dat line" \
   test "$(tr -d '\r' <KTX_Report.csv | awk -F, '$9 == 1' | wc -l)" = "$(grep -c . KTX_Skeleton.dat)"
 check "the summary gives merrowin's threshold" grep -q "merrowin threshold" summary1.txt
+check "the summary opens with the version" grep -q "^ktx-report [0-9][0-9.]*$" <(head -1 summary1.txt)
 
 # Periods to their six digits, as the curve file of each window writes them.
 periods_agree() {
