@@ -4,10 +4,12 @@
 #include "inputs.h"
 #include "skeleton.h"
 #include "skeleton_banner.h"
+#include "skeleton_options.h"
 #include "threshold.h"
 
-int main() {
+int main(int argc, char** argv) {
   CONSOLE_START("merrowin");
+  TAKE_SKELETON_OPTIONS(argc, argv);
   WRITE_SKELETON_BANNER();
 
   StretchTable table;
