@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "render.h"
-#include "skeleton.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ size_t CELL_OF(const SkeletonLine& s, const Grid& grid, const RunLayout& run) {
   const int32_t j = ROW_OF(run, s.LogPeriod);
   // merrowin's own rule, whatever threshold it was given.
   if (!IS_SKELETON_NODE(grid, m, j, -INFINITY)) return NO_CELL;
-  return static_cast<size_t>(j - 1) * grid.nX + (m - 1);
+  return GRID_CELL(grid.nX, m, j);
 }
 
 }  // namespace
@@ -34,9 +33,7 @@ size_t CELL_OF(const SkeletonLine& s, const Grid& grid, const RunLayout& run) {
 void MARK_LOCAL_MAXIMA(const Grid& grid, std::vector<uint8_t>& Marks) {
   Marks.assign(grid.Z.size(), 0);
   for (int32_t m = 1; m <= grid.nX; ++m) {
-    for (int32_t j = 1; j <= grid.nY; ++j) {
-      Marks[static_cast<size_t>(j - 1) * grid.nX + (m - 1)] = IS_SKELETON_NODE(grid, m, j, 0.0f) ? 1 : 0;
-    }
+    for (int32_t j = 1; j <= grid.nY; ++j) Marks[GRID_CELL(grid.nX, m, j)] = IS_SKELETON_NODE(grid, m, j, 0.0f) ? 1 : 0;
   }
 }
 

@@ -53,6 +53,7 @@ check "every field of KTX_Report.csv is a number but the fits" all_numbers repor
 check "one skeleton cell per KTX_Skeleton.dat line" \
   test "$(tr -d '\r' <KTX_Report.csv | awk -F, '$11 == 1' | wc -l)" = "$(grep -c . KTX_Skeleton.dat)"
 check "the summary gives merrowin's threshold" grep -q "merrowin threshold" summary1.txt
+check "the summary opens with the version" grep -q "^ktx-report [0-9][0-9.]*$" <(head -1 summary1.txt)
 
 # The fits, from the event file, in a copy of the run (merrowin at threshold 0 replaces
 # its skeleton there).

@@ -9,40 +9,40 @@
 #include <cstdlib>
 #include <vector>
 
+#include "command_line.h"
 #include "engine.h"
 #include "program.h"
 
 int main(int argc, char** argv) {
+  // -2 the plain reference, -1 the best kind, else the kind asked for.
+  constexpr int REFERENCE = -2, BEST = -1;
+  int iEngine = REFERENCE;
+  int32_t nThreads = ENGINE_THREADS();
+  std::vector<std::string> Operands;
+  TAKE_COMMAND_LINE({"tolvaran_engines",
+                     "[--engine=NAME] [--threads=N] [file ...]",
+                     "tolvaran with a choice of search engine.\n",
+                     {{"--engine", "NAME",
+                       TAKE_CHOICE(iEngine, {{"reference", REFERENCE},
+                                             {"best", BEST},
+                                             {"portable", int{ENGINE_PORTABLE}},
+                                             {"avx2", int{ENGINE_AVX2}},
+                                             {"avx512", int{ENGINE_AVX512}}}),
+                       "takes reference, best, portable, avx2 or avx512", "the search engine (default reference)"},
+                      {"--threads", "N", TAKE_WHOLE(nThreads, 1, 1024), "needs a whole number from 1 to 1024",
+                       "threads of a fast engine of a named kind (default: every core)"}},
+                     "",
+                     true},
+                    argc, argv, Operands);
   SearchEngine engine = SEARCH_REFERENCE;
-  EngineKind kind = ENGINE_BEST();
-  bool bFast = false, bBest = false;
-  int nThreads = ENGINE_THREADS();
-  std::vector<char*> args = {argv[0]};
-  for (int a = 1; a < argc; ++a) {
-    const char* s = argv[a];
-    if (std::strncmp(s, "--engine=", 9) == 0) {
-      const char* name = s + 9;
-      bFast = std::strcmp(name, "reference") != 0;
-      bBest = std::strcmp(name, "best") == 0;
-      if (!bFast || bBest) continue;
-      kind = std::strcmp(name, "avx512") == 0 ? ENGINE_AVX512
-             : std::strcmp(name, "avx2") == 0 ? ENGINE_AVX2
-             : std::strcmp(name, "portable") == 0 ? ENGINE_PORTABLE
-                                                   : static_cast<EngineKind>(-1);
-      if (kind == static_cast<EngineKind>(-1) || !ENGINE_SUPPORTED(kind)) return 3;  // not runnable here
-    } else if (std::strncmp(s, "--threads=", 10) == 0) {
-      nThreads = std::atoi(s + 10);
-    } else {
-      args.push_back(argv[a]);
-    }
-  }
-  if (bBest) {
+  if (iEngine == BEST) {
     engine = FAST_SEARCH_ENGINE();
-  } else if (bFast) {
+  } else if (iEngine >= 0) {
+    const EngineKind kind = static_cast<EngineKind>(iEngine);
+    if (!ENGINE_SUPPORTED(kind)) return 3;  // not runnable here
     engine = FAST_SEARCH_ENGINE(kind, nThreads);
   }
-  argc = static_cast<int>(args.size());
-  argv = args.data();
-
-  RUN_TOLVARAN(argc, argv, engine);
+  std::vector<char*> args = {argv[0]};
+  for (std::string& a : Operands) args.push_back(a.data());
+  RUN_TOLVARAN(static_cast<int>(args.size()), args.data(), engine);
 }
