@@ -65,10 +65,6 @@ double SECONDS_SINCE(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-const char* KIND_NAME(EngineKind k) {
-  return k == ENGINE_AVX512 ? "avx512" : k == ENGINE_AVX2 ? "avx2" : "portable";
-}
-
 // A line of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 where it cannot be read.
 long STATUS_KB(const char* key) {
   std::ifstream status("/proc/self/status");
@@ -159,7 +155,7 @@ int TABLE(int nThreads, int nRepeat) {
   const Workload workloads[] = {{20000, 20, 10, 20},      {5000, 100, 20, 30},      {6000, 300, 50, 30},
                                 {3000, 1000, 100, 40},    {30000, 10000, 5000, 30}, {1000000, 100000, 100000, 10}};
   std::printf("plain: SEARCH_REFERENCE, 1 thread; fast: %s, %d thread%s, best of %d; ns per event-pass\n",
-              KIND_NAME(ENGINE_BEST()), nThreads, nThreads == 1 ? "" : "s", nRepeat);
+              ENGINE_NAME(ENGINE_BEST()), nThreads, nThreads == 1 ? "" : "s", nRepeat);
   std::printf("| window | workload | plain | fast | speedup | plain, processor | fast, processor | per core | "
               "fast's peak memory | floats |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
@@ -184,8 +180,7 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[a], "--threads=", 10) == 0) {
       nThreadsAll = std::atoi(argv[a] + 10);
     } else if (std::strncmp(argv[a], "--kind=", 7) == 0) {
-      const char* name = argv[a] + 7;
-      kOnly = std::strcmp(name, "avx512") == 0 ? ENGINE_AVX512 : std::strcmp(name, "avx2") == 0 ? ENGINE_AVX2 : ENGINE_PORTABLE;
+      kOnly = ENGINE_NAMED_OR_EXIT("scan_bench", argv[a] + 7);
     } else if (std::strncmp(argv[a], "--repeat=", 9) == 0) {
       nRepeat = std::max(1, std::atoi(argv[a] + 9));
     } else if (std::strncmp(argv[a], "--tables=", 9) == 0) {
@@ -210,7 +205,7 @@ int main(int argc, char** argv) {
 
   std::printf("catalogue %d events, window %d, shift %d, %d periods: %d windows, %zu searches\n", nMoments,
               iTwindow, iTshift, nPeriods, layout.nWindows, nValues);
-  std::printf("hardware threads %d, best kind %s\n", ENGINE_THREADS(), KIND_NAME(ENGINE_BEST()));
+  std::printf("hardware threads %d, best kind %s\n", ENGINE_THREADS(), ENGINE_NAME(ENGINE_BEST()));
 
   // The fast scan first: its counts give the number of event-passes, the same for all.
   std::vector<float> First(nValues);
@@ -233,7 +228,7 @@ int main(int argc, char** argv) {
     std::printf("%-22s %9.3f s  %7.3f ns per event-pass\n", "reference, 1 thread", tReference,
                 1e9 * tReference / eventPasses);
   }
-  for (EngineKind k : {ENGINE_PORTABLE, ENGINE_AVX2, ENGINE_AVX512}) {
+  for (EngineKind k : ENGINE_KINDS()) {
     if (!ENGINE_SUPPORTED(k) || (kOnly >= 0 && k != kOnly)) continue;
     for (int nThreads : {1, nThreadsAll}) {
       if (k == ENGINE_PORTABLE && !bReference) continue;
@@ -249,7 +244,7 @@ int main(int argc, char** argv) {
         tCpu = r == 0 ? cr : std::min(tCpu, cr);
       }
       const bool bSame = std::memcmp(Got.data(), (bReference ? Reference : First).data(), nValues * sizeof(float)) == 0;
-      const std::string name = std::string(KIND_NAME(k)) + ", " + std::to_string(nThreads) + " thread" +
+      const std::string name = std::string(ENGINE_NAME(k)) + ", " + std::to_string(nThreads) + " thread" +
                                (nThreads == 1 ? "" : "s");
       std::printf("%-22s %9.3f s  %7.3f ns per event-pass (processor time %.3f ns)", name.c_str(), t,
                   1e9 * t / eventPasses, 1e9 * tCpu / eventPasses);

@@ -3,13 +3,18 @@
 // command line. Options are taken out before the remaining arguments serve, as in
 // tolvaran, as file names for an empty answer.
 //
-//   tolvaran_engines --engine=reference|best|portable|avx2|avx512 [--threads=N] [file ...]
-// "best" is FAST_SEARCH_ENGINE(), the engine tolvaran itself scans with.
+//   tolvaran_engines --engine=reference|best|KIND [--threads=N] [file ...]
+//   tolvaran_engines --kinds
+// "best" is FAST_SEARCH_ENGINE(), the engine tolvaran itself scans with; KIND is a name of
+// the kinds' table, and --kinds lists them, one a line. A kind this processor does not run
+// ends with status 3 (the tests skip it); a name no kind has ends with status 2.
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <vector>
 
 #include "engine.h"
+#include "engine_probe.h"
 #include "program.h"
 
 int main(int argc, char** argv) {
@@ -25,11 +30,11 @@ int main(int argc, char** argv) {
       bFast = std::strcmp(name, "reference") != 0;
       bBest = std::strcmp(name, "best") == 0;
       if (!bFast || bBest) continue;
-      kind = std::strcmp(name, "avx512") == 0 ? ENGINE_AVX512
-             : std::strcmp(name, "avx2") == 0 ? ENGINE_AVX2
-             : std::strcmp(name, "portable") == 0 ? ENGINE_PORTABLE
-                                                   : static_cast<EngineKind>(-1);
-      if (kind == static_cast<EngineKind>(-1) || !ENGINE_SUPPORTED(kind)) return 3;  // not runnable here
+      kind = ENGINE_NAMED_OR_EXIT("tolvaran_engines", name);
+      if (!ENGINE_SUPPORTED(kind)) return 3;  // not runnable here
+    } else if (std::strcmp(s, "--kinds") == 0) {
+      for (EngineKind k : ENGINE_KINDS()) std::printf("%s\n", ENGINE_NAME(k));
+      return 0;
     } else if (std::strncmp(s, "--threads=", 10) == 0) {
       nThreads = std::atoi(s + 10);
     } else {

@@ -41,9 +41,9 @@ int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const floa
 void GOLDEN_FEED_CASES(EngineKind kind, int32_t nRecords, GoldenSearch* records, const float* values,
                        const bool* busy, bool* more);
 
-// The bound of the vector kernels' check for a lane of amplitude A: the fast term minus
-// FUNCTI's term, widened for the rounding of t -+ B' (derivation in kernel_body.h and
-// beside the definition).
+// The lane's bound B' of the vector kernels' check for amplitude A: a bound E on the fast
+// term minus FUNCTI's term, widened for the rounding of t -+ B' (derived in
+// error_bounds.cpp, beside the definition).
 double TERM_BOUND(double A);
 
 // The kernel's cosine and term for nValues arguments (see KernelInfo::Terms in lanes.h),
@@ -51,3 +51,7 @@ double TERM_BOUND(double A);
 // vector kernel or one the processor does not run.
 bool KERNEL_TERMS(EngineKind kind, const double* y, const double* FI, const double* cFI, const double* sFI,
                   const double* A, int32_t nValues, double* x, double* c, double* t, double* sn);
+
+// The kind called name, for the tools' --engine and --kind options; for a name no kind
+// has, one stderr line naming the program, the name and every kind, and exit status 2.
+EngineKind ENGINE_NAMED_OR_EXIT(const char* program, const char* name);
