@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "engine.h"
 #include "engine_probe.h"
 #include "search.h"
@@ -169,29 +170,43 @@ int TABLE(int nThreads, int nRepeat) {
 
 int main(int argc, char** argv) {
   int32_t shape[4] = {3000, 1000, 100, 40};
-  int nShape = 0;
-  int nThreadsAll = ENGINE_THREADS();
-  bool bReference = true;
+  int32_t nThreadsAll = ENGINE_THREADS();
+  bool bNoReference = false;
   int kOnly = -1;
-  int nRepeat = 1;
+  int32_t nRepeat = 1;
   EngineTables tables = TABLES_AUTO;
   bool bTable = false;
-  for (int a = 1; a < argc; ++a) {
-    if (std::strncmp(argv[a], "--threads=", 10) == 0) {
-      nThreadsAll = std::atoi(argv[a] + 10);
-    } else if (std::strncmp(argv[a], "--kind=", 7) == 0) {
-      kOnly = ENGINE_NAMED_OR_EXIT("scan_bench", argv[a] + 7);
-    } else if (std::strncmp(argv[a], "--repeat=", 9) == 0) {
-      nRepeat = std::max(1, std::atoi(argv[a] + 9));
-    } else if (std::strncmp(argv[a], "--tables=", 9) == 0) {
-      tables = argv[a][9] == 'a' ? TABLES_ALWAYS : argv[a][9] == 'n' ? TABLES_NEVER : TABLES_AUTO;
-    } else if (std::strcmp(argv[a], "--table") == 0) {
-      bTable = true;
-    } else if (std::strcmp(argv[a], "--no-reference") == 0) {
-      bReference = false;
-    } else if (nShape < 4) {
-      shape[nShape++] = std::atoi(argv[a]);
+  std::vector<std::string> Operands;
+  TAKE_COMMAND_LINE(
+      {"scan_bench",
+       "[nMoments iTwindow iTshift nPeriods] [OPTIONS]",
+       "The plain and the fast scan side by side on a generated catalogue.\n",
+       {{"--threads", "N", TAKE_WHOLE(nThreadsAll, 1, 1024), "needs a whole number from 1 to 1024",
+         "threads of the fast scan (default: every core)"},
+        {"--kind", "KIND",
+         TAKE_ENGINE_KIND(kOnly), ENGINE_KIND_FAULT(), "only this kind of the fast engine"},
+        {"--repeat", "R", TAKE_WHOLE(nRepeat, 1, 1000), "needs a whole number from 1 to 1000",
+         "each timing is the shortest of R runs (default 1)"},
+        {"--tables", "WHEN",
+         TAKE_CHOICE(tables, {{"auto", TABLES_AUTO}, {"always", TABLES_ALWAYS}, {"never", TABLES_NEVER}}),
+         "takes auto, always or never", "the fast engine's lane tables (default auto)"},
+        {"--table", nullptr, TAKE_FLAG(bTable), "", "one workload per window size, a row each"},
+        {"--no-reference", nullptr, TAKE_FLAG(bNoReference), "", "leave the plain scan out"}},
+       "",
+       true},
+      argc, argv, Operands);
+  const bool bReference = !bNoReference;
+  if (Operands.size() > 4) {
+    std::fprintf(stderr, "scan_bench: at most four numbers: nMoments iTwindow iTshift nPeriods\n");
+    return 2;
+  }
+  for (size_t i = 0; i < Operands.size(); ++i) {
+    int64_t v = 0;
+    if (!PARSE_WHOLE_TEXT(Operands[i], v) || v < 0 || v > INT32_MAX) {
+      std::fprintf(stderr, "scan_bench: \"%s\" is no whole number\n", Operands[i].c_str());
+      return 2;
     }
+    shape[i] = static_cast<int32_t>(v);
   }
   if (bTable) return TABLE(nThreadsAll, nRepeat);
   const int32_t nMoments = shape[0], iTwindow = shape[1], iTshift = shape[2], nPeriods = shape[3];

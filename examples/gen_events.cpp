@@ -18,11 +18,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "command_line.h"
 #include "random.h"
 
 namespace {
@@ -82,96 +84,51 @@ struct Options {
   std::string OutputName;  // empty: standard output
 };
 
-const char* const USAGE =
-    "Usage: gen_events [OPTIONS]\n"
-    "Writes a synthetic catalogue of event times, one per line, non-decreasing, drawn from\n"
-    "a Poisson process whose intensity is rate * (1 + depth * cos(2 pi t / period)).\n"
-    "\n"
-    "  --events N       number of events (default 5000)\n"
-    "  --period P[,P2..] period of the modulation in time units (default 40); with several\n"
-    "                   values the catalogue is cut into that many parts of equal numbers\n"
-    "                   of events, part k using period Pk (e.g. --period 40,80)\n"
-    "  --depth A        modulation depth, 0 to 1 (default 0.6; 0 gives a plain Poisson\n"
-    "                   process)\n"
-    "  --drift D        the period grows steadily by the fraction D from the first event to\n"
-    "                   the last (default 0; 0.5 ends 1.5 times as long, -0.5 half as long);\n"
-    "                   D > -1\n"
-    "  --rate R         mean number of events per time unit (default 1)\n"
-    "  --seed S         seed of the random numbers, 0 to 2^64-1 (default 1); the same seed\n"
-    "                   and options give the same file on every platform\n"
-    "  --output FILE    write to FILE instead of standard output\n"
-    "  --help           show this text\n";
-
-bool PARSE_REAL(std::string_view text, double& value) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;  // from_chars takes no plus sign
-  const auto res = std::from_chars(first, last, value);
-  return res.ec == std::errc() && res.ptr == last && std::isfinite(value);
+// A comma-separated list of periods, each above 0.
+OptionTaker TAKE_PERIODS(std::vector<double>& periods) {
+  return [&periods](std::string_view text) {
+    periods.clear();
+    for (;;) {
+      const size_t comma = text.find(',');
+      double p = 0.0;
+      if (!PARSE_REAL_TEXT(text.substr(0, comma), p) || !(p > 0.0)) return false;
+      periods.push_back(p);
+      if (comma == std::string_view::npos) return true;
+      text.remove_prefix(comma + 1);
+    }
+  };
 }
 
-template <class Int>
-bool PARSE_WHOLE(std::string_view text, Int& value) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  const auto res = std::from_chars(first, last, value);
-  return res.ec == std::errc() && res.ptr == last && first != last;
-}
-
-bool PARSE_PERIODS(std::string_view text, std::vector<double>& periods) {
-  periods.clear();
-  size_t start = 0;
-  while (true) {
-    const size_t comma = text.find(',', start);
-    const std::string_view item =
-        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    double p = 0.0;
-    if (!PARSE_REAL(item, p) || !(p > 0.0)) return false;
-    periods.push_back(p);
-    if (comma == std::string_view::npos) return true;
-    start = comma + 1;
-  }
-}
-
-// Returns 0 to go on, 1 after --help, 2 after a fault (reported on standard error).
-int PARSE_OPTIONS(int argc, char** argv, Options& opt) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view name = argv[i];
-    if (name == "--help" || name == "-h") {
-      std::fputs(USAGE, stdout);
-      return 1;
-    }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "gen_events: %s needs a value (see --help)\n", argv[i]);
-      return 2;
-    }
-    const std::string_view value = argv[++i];
-    bool bGood = true;
-    if (name == "--events") {
-      bGood = PARSE_WHOLE(value, opt.nEvents) && opt.nEvents >= 1 && opt.nEvents <= 100000000;
-    } else if (name == "--period") {
-      bGood = PARSE_PERIODS(value, opt.Periods);
-    } else if (name == "--depth") {
-      bGood = PARSE_REAL(value, opt.Depth) && opt.Depth >= 0.0 && opt.Depth <= 1.0;
-    } else if (name == "--drift") {
-      bGood = PARSE_REAL(value, opt.Drift) && opt.Drift > -1.0;
-    } else if (name == "--rate") {
-      bGood = PARSE_REAL(value, opt.Rate) && opt.Rate > 0.0;
-    } else if (name == "--seed") {
-      bGood = PARSE_WHOLE(value, opt.iSeed);
-    } else if (name == "--output" || name == "-o") {
-      opt.OutputName = std::string(value);
-      bGood = !opt.OutputName.empty();
-    } else {
-      std::fprintf(stderr, "gen_events: unknown option %s (see --help)\n", argv[i - 1]);
-      return 2;
-    }
-    if (!bGood) {
-      std::fprintf(stderr, "gen_events: bad value for %s: %s (see --help)\n", argv[i - 1], argv[i]);
-      return 2;
-    }
-  }
-  return 0;
+CommandSpec GENERATOR_COMMAND(Options& o) {
+  constexpr double HUGE_REAL = std::numeric_limits<double>::max();
+  return {
+      "gen_events",
+      "[OPTIONS]",
+      "Writes a synthetic catalogue of event times, one per line, non-decreasing, drawn from\n"
+      "a Poisson process whose intensity is rate * (1 + depth * cos(2 pi t / period)).\n",
+      {
+          {"--events", "N", TAKE_WHOLE(o.nEvents, int64_t{1}, int64_t{100000000}),
+           "needs a whole number from 1 to 100000000", "number of events (default 5000)"},
+          {"--period", "P[,P2..]", TAKE_PERIODS(o.Periods), "needs periods above 0, comma-separated",
+           "period of the modulation in time units (default 40); with several\n"
+           "values the catalogue is cut into that many parts of equal numbers\n"
+           "of events, part k using period Pk (e.g. --period 40,80)"},
+          {"--depth", "A", TAKE_REAL(o.Depth, 0.0, 1.0), "needs a number from 0 to 1",
+           "modulation depth, 0 to 1 (default 0.6; 0 gives a plain Poisson\nprocess)"},
+          {"--drift", "D", TAKE_REAL(o.Drift, std::nextafter(-1.0, 0.0), HUGE_REAL), "needs a number above -1",
+           "the period grows steadily by the fraction D from the first event to\n"
+           "the last (default 0; 0.5 ends 1.5 times as long, -0.5 half as long);\nD > -1"},
+          {"--rate", "R", TAKE_REAL(o.Rate, std::numeric_limits<double>::denorm_min(), HUGE_REAL),
+           "needs a number above 0", "mean number of events per time unit (default 1)"},
+          {"--seed", "S", TAKE_WHOLE(o.iSeed, uint64_t{0}, UINT64_MAX),
+           "needs a whole number from 0 to 18446744073709551615",
+           "seed of the random numbers, 0 to 2^64-1 (default 1); the same seed\n"
+           "and options give the same file on every platform"},
+          {"--output", "FILE", TAKE_TEXT(o.OutputName), "needs a file name",
+           "write to FILE instead of standard output"},
+      },
+      "Exit status: 0 done; 1 the output cannot be written; 2 a bad option.\n",
+  };
 }
 
 // --- the catalogue --------------------------------------------------------------------
@@ -217,9 +174,8 @@ bool WRITE_CATALOGUE(const Options& opt, std::FILE* out) {
 
 int main(int argc, char** argv) {
   Options opt;
-  const int iParsed = PARSE_OPTIONS(argc, argv, opt);
-  if (iParsed == 1) return 0;
-  if (iParsed == 2) return 2;
+  std::vector<std::string> Operands;
+  TAKE_COMMAND_LINE(GENERATOR_COMMAND(opt), argc, argv, Operands);
 
   std::FILE* out = stdout;
   if (!opt.OutputName.empty()) {

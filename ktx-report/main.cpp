@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ktx-report: %s\n", reason.c_str());
     return 2;
   }
-  if (options.bHelp) {
-    WRITE_STDOUT_TEXT(USAGE_TEXT());
+  if (options.bHelp || options.bVersion) {
+    WRITE_STDOUT_TEXT(options.bHelp ? USAGE_TEXT() : VERSION_TEXT("ktx-report"));
     return 0;
   }
   const std::string Dir = options.Dir;

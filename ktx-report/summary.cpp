@@ -18,7 +18,8 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
   const ReportOptions& o = *in.Options;
   const ScanLayout& scan = in.Run->Scan;
   const bool bPerWindow = o.iNull == NULL_INTERVALS;
-  std::string t;
+  // The version first: a summary kept with its results says which program made them.
+  std::string t = VERSION_TEXT("ktx-report");
   t += "Run: " + std::to_string(scan.nWindows) + " windows of " + std::to_string(scan.iTwindow) + " events";
   if (scan.nWindows > 1) t += ", shifted by " + std::to_string(scan.iTshift);
   t += ", " + std::to_string(scan.nPeriods) + " period nodes.\n";

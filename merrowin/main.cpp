@@ -4,11 +4,13 @@
 #include "grid.h"
 #include "skeleton.h"
 #include "skeleton_banner.h"
+#include "skeleton_options.h"
 #include "stretch_table.h"
 #include "threshold.h"
 
-int main() {
+int main(int argc, char** argv) {
   CONSOLE_START("merrowin");
+  TAKE_SKELETON_OPTIONS(argc, argv);
   WRITE_SKELETON_BANNER();
 
   StretchCoefficients table;

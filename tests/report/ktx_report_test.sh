@@ -50,6 +50,7 @@ check "every field of KTX_Levels.csv is a number" all_numbers KTX_Levels.csv
 check "one skeleton cell per KTX_Skeleton.dat line" \
   test "$(tr -d '\r' <KTX_Report.csv | awk -F, '$11 == 1' | wc -l)" = "$(grep -c . KTX_Skeleton.dat)"
 check "the summary gives merrowin's threshold" grep -q "merrowin threshold" summary1.txt
+check "the summary opens with the version" grep -q "^ktx-report [0-9][0-9.]*$" <(head -1 summary1.txt)
 
 # Periods to their six digits, as the curve file of each window writes them.
 periods_agree() {

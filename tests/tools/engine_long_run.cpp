@@ -4,7 +4,7 @@
 // terms the certificate sent back to std::cos and std::log; exits non-zero on any
 // difference.
 //
-//   engine_long_run [nSearches]
+//   engine_long_run [--searches N]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +12,18 @@
 #include <random>
 #include <vector>
 
+#include "command_line.h"
 #include "engine.h"
 #include "engine_probe.h"
 #include "search.h"
 
 int main(int argc, char** argv) {
-  const int64_t nWanted = argc > 1 ? std::atoll(argv[1]) : 100000;
+  int64_t nWanted = 100000;
+  std::vector<std::string> Operands;
+  TAKE_COMMAND_LINE({"engine_long_run", "[--searches N]", "Compares the fast engine with the plain one, float for float.\n",
+                     {{"--searches", "N", TAKE_WHOLE(nWanted, int64_t{1}, INT64_MAX / 2), "needs a whole number from 1",
+                       "searches at least (default 100000)"}}},
+                    argc, argv, Operands);
   std::mt19937_64 rng(31415);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::exponential_distribution<double> gap(1.0);

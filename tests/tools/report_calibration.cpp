@@ -11,7 +11,8 @@
 //     share of windows whose planted ridge (the largest cell within one row of the
 //     planted period) reaches the 1 % window level.
 //
-// Usage: report_calibration [N [FRESH_WINDOWS [W [P]]]]   (defaults 1999 3000 200 40)
+// Usage: report_calibration [--simulations N] [--fresh WINDOWS] [--window W] [--periods P]
+//        (defaults 1999 3000 200 40)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "command_line.h"
 #include "layout.h"
 #include "null_scan.h"
 #include "random.h"
@@ -67,10 +69,17 @@ double KOLMOGOROV_TAIL(double x) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int64_t N = argc > 1 ? std::atoll(argv[1]) : 1999;
-  const int32_t nFresh = argc > 2 ? std::atoi(argv[2]) : 3000;
-  const int32_t W = argc > 3 ? std::atoi(argv[3]) : 200;
-  const int32_t P = argc > 4 ? std::atoi(argv[4]) : 40;
+  int64_t N = 1999;
+  int32_t nFresh = 3000, W = 200, P = 40;
+  std::vector<std::string> Operands;
+  TAKE_COMMAND_LINE({"report_calibration", "[OPTIONS]", "Checks by hand that ktx-report's Poisson null is calibrated.\n",
+                     {{"--simulations", "N", TAKE_WHOLE(N, int64_t{1}, int64_t{100000000}), "needs a whole number from 1",
+                       "simulated windows of the null (default 1999)"},
+                      {"--fresh", "WINDOWS", TAKE_WHOLE(nFresh, 1, 100000000), "needs a whole number from 1",
+                       "fresh Poisson windows (default 3000)"},
+                      {"--window", "W", TAKE_WHOLE(W, 2, 100000000), "needs a whole number from 2", "events a window (default 200)"},
+                      {"--periods", "P", TAKE_WHOLE(P, 2, 1000000), "needs a whole number from 2", "period nodes (default 40)"}}},
+                    argc, argv, Operands);
   const SearchEngine engine = REPORT_ENGINE(0);
 
   // 1. The null table, as ktx-report makes it.

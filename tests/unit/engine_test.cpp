@@ -89,8 +89,12 @@ TEST(EngineKinds, TableNamesEveryKindAndTheBestIsTheLastSupported) {
   }
   EXPECT_EQ(untouched, ENGINE_AVX2);
   EXPECT_FALSE(ENGINE_SUPPORTED(static_cast<EngineKind>(kinds.size())));
-  EXPECT_EXIT(ENGINE_NAMED_OR_EXIT("tool", "sse2"), ::testing::ExitedWithCode(2),
-              "tool: no engine kind is called \"sse2\" \\(the kinds: portable, avx2, avx512\\)");
+  int taken = -1;
+  EXPECT_FALSE(TAKE_ENGINE_KIND(taken)("sse2"));
+  EXPECT_EQ(taken, -1);
+  EXPECT_TRUE(TAKE_ENGINE_KIND(taken)("avx2"));
+  EXPECT_EQ(taken, int{ENGINE_AVX2});
+  EXPECT_STREQ(ENGINE_KIND_FAULT(), "takes portable, avx2 or avx512");
 }
 
 TEST(EngineFuncti, EveryKindGivesFunctisFloats) {

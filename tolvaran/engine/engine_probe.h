@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "command_line.h"
 #include "engine.h"
 #include "likelihood.h"
 
@@ -52,6 +53,7 @@ double TERM_BOUND(double A);
 bool KERNEL_TERMS(EngineKind kind, const double* y, const double* FI, const double* cFI, const double* sFI,
                   const double* A, int32_t nValues, double* x, double* c, double* t, double* sn);
 
-// The kind called name, for the tools' --engine and --kind options; for a name no kind
-// has, one stderr line naming the program, the name and every kind, and exit status 2.
-EngineKind ENGINE_NAMED_OR_EXIT(const char* program, const char* name);
+// The tools' --engine and --kind options: the taker of a kind's name, which refuses a
+// name no kind has, and what a refused name draws, naming every kind of the table.
+OptionTaker TAKE_ENGINE_KIND(int& kind);
+const char* ENGINE_KIND_FAULT();

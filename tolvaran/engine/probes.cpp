@@ -3,9 +3,9 @@
 // kernels' terms.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dispatch.h"
 #include "engine_probe.h"
@@ -66,11 +66,24 @@ bool KERNEL_TERMS(EngineKind kind, const double* y, const double* FI, const doub
   return true;
 }
 
-EngineKind ENGINE_NAMED_OR_EXIT(const char* program, const char* name) {
-  EngineKind kind = ENGINE_PORTABLE;
-  if (ENGINE_NAMED(name, kind)) return kind;
-  std::string names;
-  for (EngineKind k : ENGINE_KINDS()) names += std::string(names.empty() ? "" : ", ") + ENGINE_NAME(k);
-  std::fprintf(stderr, "%s: no engine kind is called \"%s\" (the kinds: %s)\n", program, name, names.c_str());
-  std::exit(2);
+OptionTaker TAKE_ENGINE_KIND(int& kind) {
+  return [&kind](std::string_view name) {
+    EngineKind k = ENGINE_PORTABLE;
+    if (!ENGINE_NAMED(std::string(name).c_str(), k)) return false;
+    kind = static_cast<int>(k);
+    return true;
+  };
+}
+
+const char* ENGINE_KIND_FAULT() {
+  static const std::string fault = [] {
+    const std::vector<EngineKind>& kinds = ENGINE_KINDS();
+    std::string s = "takes ";
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      s += i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ";
+      s += ENGINE_NAME(kinds[i]);
+    }
+    return s;
+  }();
+  return fault.c_str();
 }
