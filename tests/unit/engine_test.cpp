@@ -20,7 +20,7 @@ namespace {
 
 std::vector<EngineKind> SUPPORTED_KINDS() {
   std::vector<EngineKind> kinds;
-  for (EngineKind k : {ENGINE_PORTABLE, ENGINE_AVX2, ENGINE_AVX512}) {
+  for (EngineKind k : ENGINE_KINDS()) {
     if (ENGINE_SUPPORTED(k)) kinds.push_back(k);
   }
   return kinds;
@@ -64,6 +64,37 @@ float AMPLITUDE(std::mt19937_64& rng) {
     case 2: return 0.999999523f;  // the amplitude search's last point at the upper end
     default: return static_cast<float>(unit(rng));
   }
+}
+
+// The kinds' table: every kind found by its own name and no other, the best kind the
+// last one the processor runs, and a name no kind has refused loudly.
+TEST(EngineKinds, TableNamesEveryKindAndTheBestIsTheLastSupported) {
+  const std::vector<EngineKind>& kinds = ENGINE_KINDS();
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_EQ(kinds.front(), ENGINE_PORTABLE);
+  EXPECT_TRUE(ENGINE_SUPPORTED(ENGINE_PORTABLE));
+  EngineKind best = ENGINE_PORTABLE;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    EXPECT_EQ(static_cast<int>(kinds[i]), static_cast<int>(i));
+    EngineKind found = ENGINE_PORTABLE;
+    ASSERT_TRUE(ENGINE_NAMED(ENGINE_NAME(kinds[i]), found)) << ENGINE_NAME(kinds[i]);
+    EXPECT_EQ(found, kinds[i]);
+    EXPECT_STRNE(ENGINE_INSTRUCTION_SET(kinds[i]), "");
+    if (ENGINE_SUPPORTED(kinds[i])) best = kinds[i];
+  }
+  EXPECT_EQ(ENGINE_BEST(), best);
+  EngineKind untouched = ENGINE_AVX2;
+  for (const char* name : {"", "AVX2", "avx", "avx512f", "best", "reference"}) {
+    EXPECT_FALSE(ENGINE_NAMED(name, untouched)) << name;
+  }
+  EXPECT_EQ(untouched, ENGINE_AVX2);
+  EXPECT_FALSE(ENGINE_SUPPORTED(static_cast<EngineKind>(kinds.size())));
+  int taken = -1;
+  EXPECT_FALSE(TAKE_ENGINE_KIND(taken)("sse2"));
+  EXPECT_EQ(taken, -1);
+  EXPECT_TRUE(TAKE_ENGINE_KIND(taken)("avx2"));
+  EXPECT_EQ(taken, int{ENGINE_AVX2});
+  EXPECT_STREQ(ENGINE_KIND_FAULT(), "takes portable, avx2 or avx512");
 }
 
 TEST(EngineFuncti, EveryKindGivesFunctisFloats) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "command_line.h"
 #include "engine.h"
 #include "likelihood.h"
 
@@ -42,9 +43,9 @@ int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const floa
 void GOLDEN_FEED_CASES(EngineKind kind, int32_t nRecords, GoldenSearch* records, const float* values,
                        const bool* busy, bool* more);
 
-// The bound of the vector kernels' check for a lane of amplitude A: the fast term minus
-// FUNCTI's term, widened for the rounding of t -+ B' (derivation in kernel_body.h and
-// beside the definition).
+// The lane's bound B' of the vector kernels' check for amplitude A: a bound E on the fast
+// term minus FUNCTI's term, widened for the rounding of t -+ B' (derived in
+// error_bounds.cpp, beside the definition).
 double TERM_BOUND(double A);
 
 // The kernel's cosine and term for nValues arguments (see KernelInfo::Terms in lanes.h),
@@ -52,3 +53,8 @@ double TERM_BOUND(double A);
 // vector kernel or one the processor does not run.
 bool KERNEL_TERMS(EngineKind kind, const double* y, const double* FI, const double* cFI, const double* sFI,
                   const double* A, int32_t nValues, double* x, double* c, double* t, double* sn);
+
+// The tools' --engine and --kind options: the taker of a kind's name, which refuses a
+// name no kind has, and what a refused name draws, naming every kind of the table.
+OptionTaker TAKE_ENGINE_KIND(int& kind);
+const char* ENGINE_KIND_FAULT();

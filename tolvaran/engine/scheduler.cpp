@@ -1,43 +1,25 @@
-// Dispatch, the lane bound, and the scheduler that runs many searches side by side:
-// every lane of a worker keeps its own amplitude and phase search records (the same
-// golden-section steps as FIND_AFI and FIND_FI; the phase records of all lanes field by
-// field, so that the kernel steps them at once), all lanes of a worker make one FUNCTI
-// pass together, and a lane whose search ends takes the next search in scan order.
-#include "engine.h"
-#include "engine_probe.h"
+// The scheduler that runs many searches side by side: every lane of a worker keeps its
+// own amplitude and phase search records (the same golden-section steps as FIND_AFI and
+// FIND_FI; the phase records of all lanes field by field, so that the kernel steps them
+// at once), all lanes of a worker make one FUNCTI pass together, and a lane whose search
+// ends takes the next search in scan order.
+#include "scheduler.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <cstddef>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
 
-#include "lanes.h"
-#include "likelihood.h"
+#include "dispatch.h"
+#include "engine.h"
+#include "error_bounds.h"
 #include "storage.h"
 
 namespace {
-
-// Own errors of the kernels' cosine and logarithm, as derived in kernel_body.h, with
-// margin; glibc's documented 1 ulp counted twice.
-constexpr double COS_ERROR = 4.0e-15;
-constexpr double GLIBC_COS_ERROR = 0x1p-51;
-constexpr double LOG_ERROR_ABS_K0 = 1.2e-16;
-constexpr double LOG_ERROR_REL_K0 = 2.3e-16;
-constexpr double LOG_ERROR_ABS = 3.0e-16;
-constexpr double LOG_ERROR_REL = 5.2e-16;
-constexpr double GLIBC_LOG_REL = 0x1p-51;
-constexpr double LOG_Z0 = 0.703125;
-
-// The kernels' domain: 1 + A cos stays above 2^-24, arguments within 2^24.
-constexpr double AMPLITUDE_FAST_MAX = 1.0 - 0x1p-23;
-constexpr double ARGUMENT_FAST_MAX = 0x1p24;
-constexpr double MARGIN = 1.0 + 0x1p-40;
 
 // Lane tables (3 doubles per event and lane) are kept while all workers' together fit in
 // TABLE_BYTES_SHARED, or each worker's in TABLE_BYTES_OWN. Tables of a megabyte stay in a
@@ -48,81 +30,51 @@ constexpr double MARGIN = 1.0 + 0x1p-40;
 constexpr uint64_t TABLE_BYTES_OWN = 1u << 20;
 constexpr uint64_t TABLE_BYTES_SHARED = 8u << 20;
 
-// How far a search's arguments (Times(i) - T0) * Omega reach from 0, given TdMax =
-// max |Times(i) - T0| (not a number if any time is not finite), widened for the rounding;
-// not a number, or infinite, where they are not all finite.
-double LANE_REACH(double Omega, double TdMax) {
-  if (!std::isfinite(Omega) || !std::isfinite(TdMax)) return std::nan("");
-  return TdMax * std::fabs(Omega) * MARGIN;
+// The kinds without a vector kernel step their lanes' records one by one.
+uint32_t FEED_PLAIN(GoldenLanes& g, const float* value, uint32_t busy) {
+  uint32_t ended = 0;
+  for (uint32_t rest = busy; rest != 0; rest &= rest - 1) {
+    const int l = __builtin_ctz(rest);
+    GoldenSearch s = GOLDEN_LANE_GET(g, l);
+    if (!GOLDEN_FEED(s, value[l])) ended |= 1u << l;
+    GOLDEN_LANE_PUT(g, l, s);
+  }
+  return ended;
 }
 
-// Whether a lane of the given reach may take the vector kernel at amplitude A and phase
-// FI: amplitude in [0, 1 - 2^-23] (so that 1 + A cos stays above 2^-24), every argument
-// (Times(i) - T0) * Omega + FI within 2^24.
-bool LANE_FAST(double A, double FI, double Reach) {
-  if (!(A >= 0.0 && A <= AMPLITUDE_FAST_MAX)) return false;
-  return (Reach + std::fabs(FI)) * MARGIN <= ARGUMENT_FAST_MAX;
+// The storage of one worker: the one formula that both the storage check and the
+// allocation use.
+struct WorkerStorage {
+  uint64_t nRows, nTd, nTimeRows, nScratch;
+  uint64_t BYTES() const {
+    return (nRows + 8 + nTd) * sizeof(double) + (nTimeRows + nScratch) * sizeof(float);
+  }
+};
+WorkerStorage WORKER_STORAGE(const KernelInfo& kernel, int32_t nTimes, bool bTables) {
+  const uint64_t n = static_cast<uint64_t>(nTimes);
+  const uint64_t W = static_cast<uint64_t>(kernel.nLanes);
+  if (kernel.Pass == nullptr) return WorkerStorage{0, 0, 0, n};
+  if (bTables) return WorkerStorage{n * 3 * W, n * 4 + 32, 0, n};
+  return WorkerStorage{0, 0, n * W, n};
+}
+
+// The times of lane a's search, contiguous: its window, normalised (kept while the next
+// lane asks for the same one), or the worker's given times.
+const float* LANE_TIMES(Worker& W, const Lane& a) {
+  if (W.Layout == nullptr) return W.Times;
+  if (W.iScratchWindow != a.iWindow) {
+    NORMALISE_WINDOW(*W.Layout, W.EventTimes, static_cast<int64_t>(a.iWindow) + 1, W.Scratch.get());
+    W.iScratchWindow = a.iWindow;
+  }
+  return W.Scratch.get();
+}
+
+// FUNCTI_HEAD on an interval of float length T: its T is then T itself, as FUNCTI's.
+float PLAIN_HEAD(float A, float FI, float Omega, int32_t nTimes, float T) {
+  return FUNCTI_HEAD(A, FI, Omega, nTimes, T, 0.0f);
 }
 
 }  // namespace
-
-// The bound B' of kernel_body.h for a lane of amplitude A in [0, AMPLITUDE_FAST_MAX].
-// With c_f the kernel's cosine and c_g glibc's, u_f = fl(1 + A c_f) (one fused rounding)
-// and u_ref = fl(1 + fl(A c_g)), both lie in [uMin, uMax] (|c| <= 1 + 1e-15; MARGIN's
-// 2^-40 exceeds every rounding of these few operations by far). Then
-//   |t_f - t_ref| <= |LOG(u_f) - log u_f|            own logarithm
-//                  + |log u_f - log u_ref|           <= D / uMin
-//                  + |log u_ref - glibc log u_ref|   <= 2^-51 Lmax
-// with Lmax >= |log u| on [uMin, uMax] and
-//   D = A (COS_ERROR + GLIBC_COS_ERROR)              the two cosines
-//     + 2^-53 A (1 + 2^-52)                          FUNCTI's rounding of A cos
-//     + 2^-53 uMax + 2^-53 uMax                      FUNCTI's 1 + ..., the fused step
-// That is E; the kernel needs B' = E + 2^-53 (|t_f|max + E), |t_f| <= Lmax + own error.
-// A = 0 gives u = 1 exactly on both sides and both logarithms 0: B' = 0.
-double TERM_BOUND(double A) {
-  if (A == 0.0) return 0.0;
-  const double uMax = (1.0 + A * MARGIN) * MARGIN;
-  const double uMin = (1.0 - A * MARGIN) / MARGIN;
-  const double Lmax = std::max(-std::log(uMin), std::log(uMax)) * MARGIN;
-  const bool bExponentZero = uMin >= LOG_Z0 * MARGIN && uMax * MARGIN <= 2.0 * LOG_Z0;
-  const double ownLog = bExponentZero ? LOG_ERROR_ABS_K0 + LOG_ERROR_REL_K0 * Lmax
-                                      : LOG_ERROR_ABS + LOG_ERROR_REL * Lmax;
-  const double D = (A * (COS_ERROR + GLIBC_COS_ERROR) + 0x1p-53 * A * (1.0 + 0x1p-52) + 0x1p-52 * uMax) * MARGIN;
-  const double E = (ownLog + GLIBC_LOG_REL * Lmax + D / uMin) * MARGIN;
-  return (E + 0x1p-53 * (Lmax + ownLog + E)) * MARGIN;
-}
-
-bool ENGINE_SUPPORTED(EngineKind kind) {
-  switch (kind) {
-    case ENGINE_PORTABLE:
-      return true;
-#if defined(TOLVARAN_ENGINE_X86)
-    case ENGINE_AVX2:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    case ENGINE_AVX512:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-             __builtin_cpu_supports("avx512vl");
-#endif
-    default:
-      return false;
-  }
-}
-
-EngineKind ENGINE_BEST() {
-  static const EngineKind best = ENGINE_SUPPORTED(ENGINE_AVX512) ? ENGINE_AVX512
-                                 : ENGINE_SUPPORTED(ENGINE_AVX2) ? ENGINE_AVX2
-                                                                 : ENGINE_PORTABLE;
-  return best;
-}
-
-int ENGINE_THREADS() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n < 1 ? 1 : static_cast<int>(std::min(n, 1024u));
-}
-
-namespace {
 
 // Lane l of the records as a GoldenSearch, and back.
 GoldenSearch GOLDEN_LANE_GET(const GoldenLanes& g, int l) {
@@ -159,103 +111,14 @@ void GOLDEN_LANE_PUT(GoldenLanes& g, int l, const GoldenSearch& s) {
   SET(g.Keep2, s.bKeep2);
 }
 
-// The kinds without a vector kernel step their lanes' records one by one.
-uint32_t FEED_PLAIN(GoldenLanes& g, const float* value, uint32_t busy) {
-  uint32_t ended = 0;
-  for (uint32_t rest = busy; rest != 0; rest &= rest - 1) {
-    const int l = __builtin_ctz(rest);
-    GoldenSearch s = GOLDEN_LANE_GET(g, l);
-    if (!GOLDEN_FEED(s, value[l])) ended |= 1u << l;
-    GOLDEN_LANE_PUT(g, l, s);
-  }
-  return ended;
-}
+KernelInfo KERNEL_PORTABLE() { return KernelInfo{1, nullptr, 0, nullptr, nullptr, nullptr, FEED_PLAIN}; }
 
-// The kernel of a kind; the portable kind (and one the processor does not run) has none.
-KernelInfo KERNEL_OF(EngineKind kind) {
-  switch (ENGINE_SUPPORTED(kind) ? kind : ENGINE_PORTABLE) {
-#if defined(TOLVARAN_ENGINE_X86)
-    case ENGINE_AVX512:
-      return KERNEL_AVX512();
-    case ENGINE_AVX2:
-      return KERNEL_AVX2();
-#endif
-    default:
-      return KernelInfo{1, nullptr, 0, nullptr, nullptr, nullptr, FEED_PLAIN};
-  }
-}
-
-// Doubles on a 64-byte boundary, so that a row of lanes is one or two aligned lines. They
-// start at zero, so that the rows of lanes that hold no search are defined values.
-struct AlignedDoubles {
-  std::unique_ptr<double[]> Store;
-  double* Data = nullptr;
-  void ALLOCATE(size_t n) {
-    Store.reset(new double[n + 8]());
-    const uintptr_t p = reinterpret_cast<uintptr_t>(Store.get());
-    Data = reinterpret_cast<double*>((p + 63) & ~uintptr_t(63));
-  }
-};
-
-struct Lane {
-  int64_t g = -1;        // search index in scan order; -1 while idle
-  int32_t iWindow = -1;  // window (0-based) of the lane's search
-  float Omega = 0.0f;
-  float TLast = 0.0f;    // the last of the lane's times
-  float T = 0.0f;        // FUNCTI's T: TLast - T0, rounded to float
-  double Reach = 0.0;    // LANE_REACH of the lane's search
-  GoldenSearch Amp;      // the amplitude search; the phase search's record is in the worker's GoldenLanes
-  float BoundA = -1.0f;  // the amplitude whose TERM_BOUND the pass's Bound holds
-};
-
-// One worker's lanes and tables. Its lanes' times are the scan's windows (Layout and
-// EventTimes set: each normalised, so T0 = 0) or one given set (Times and T0).
-struct Worker {
-  KernelInfo Kernel{1, nullptr, 0, nullptr, nullptr, nullptr, nullptr};
-  bool bTables = false;  // the kernel works from tables (Rows), else from the times (TimeRows)
-  int nLanesUsed = 1;   // of the kernel's lanes, this worker fills at most so many
-  int32_t nTimes = 0;
-  float T0 = 0.0f;
-  const ScanLayout* Layout = nullptr;
-  const float* EventTimes = nullptr;
-  const float* Times = nullptr;
-  AlignedDoubles Rows;               // nTimes rows of 3 nLanes doubles (with tables)
-  std::unique_ptr<double[]> Td;      // one lane's times less T0, and the preparation's work
-  std::unique_ptr<float[]> TimeRows;  // nTimes rows of nLanes floats (vector kinds without tables)
-  std::unique_ptr<float[]> Scratch;  // one normalised window
-  int32_t iScratchWindow = -1;
-  Lane Lanes[LANES_MAX];
-  GoldenLanes Phase{};   // the lanes' phase searches
-  uint32_t FastLanes = 0;  // lanes the kernel may take at their amplitude (LANE_FAST)
-  PassLanes Pass{};
-  EngineCounts Counts;
-};
-
-// Whether nWorkers workers of the kernel keep tables for windows of nTimes events: while
-// they fit the limits above, unless the mode says otherwise.
 bool USE_TABLES(const KernelInfo& kernel, int32_t nTimes, EngineTables mode, int nWorkers) {
   if (kernel.Pass == nullptr || mode == TABLES_NEVER) return false;
   const uint64_t bytes = static_cast<uint64_t>(nTimes) * 3 * static_cast<uint64_t>(kernel.nLanes) * sizeof(double);
   return mode == TABLES_ALWAYS || bytes <= std::max(TABLE_BYTES_OWN, TABLE_BYTES_SHARED / nWorkers);
 }
 
-// The storage of one worker: the one formula that both the storage check and the
-// allocation use.
-struct WorkerStorage {
-  uint64_t nRows, nTd, nTimeRows, nScratch;
-  uint64_t BYTES() const {
-    return (nRows + 8 + nTd) * sizeof(double) + (nTimeRows + nScratch) * sizeof(float);
-  }
-};
-WorkerStorage WORKER_STORAGE(const KernelInfo& kernel, int32_t nTimes, bool bTables) {
-  const uint64_t n = static_cast<uint64_t>(nTimes);
-  const uint64_t W = static_cast<uint64_t>(kernel.nLanes);
-  if (kernel.Pass == nullptr) return WorkerStorage{0, 0, 0, n};
-  if (bTables) return WorkerStorage{n * 3 * W, n * 4 + 32, 0, n};
-  return WorkerStorage{0, 0, n * W, n};
-}
-
-// Takes a worker's storage; the caller has checked it (WORKER_STORAGE) and named it.
 void ALLOCATE_WORKER(Worker& W, const KernelInfo& kernel, int32_t nTimes, bool bTables) {
   const WorkerStorage sizes = WORKER_STORAGE(kernel, nTimes, bTables);
   W.Kernel = kernel;
@@ -268,20 +131,6 @@ void ALLOCATE_WORKER(Worker& W, const KernelInfo& kernel, int32_t nTimes, bool b
   if (sizes.nTimeRows > 0) W.TimeRows.reset(new float[sizes.nTimeRows]());
 }
 
-// The times of lane a's search, contiguous: its window, normalised (kept while the next
-// lane asks for the same one), or the worker's given times.
-const float* LANE_TIMES(Worker& W, const Lane& a) {
-  if (W.Layout == nullptr) return W.Times;
-  if (W.iScratchWindow != a.iWindow) {
-    NORMALISE_WINDOW(*W.Layout, W.EventTimes, static_cast<int64_t>(a.iWindow) + 1, W.Scratch.get());
-    W.iScratchWindow = a.iWindow;
-  }
-  return W.Scratch.get();
-}
-
-// Gives lane l a search of angular frequency Omega over the times of window iWindow (any
-// value when the worker has given times): its last time, its reach, and its table or its
-// column of the time rows.
 void LOAD_LANE(Worker& W, int l, int32_t iWindow, float Omega) {
   Lane& a = W.Lanes[l];
   a.iWindow = iWindow;
@@ -314,13 +163,6 @@ void LOAD_LANE(Worker& W, int l, int32_t iWindow, float Omega) {
   }
 }
 
-// FUNCTI_HEAD on an interval of float length T: its T is then T itself, as FUNCTI's.
-float PLAIN_HEAD(float A, float FI, float Omega, int32_t nTimes, float T) {
-  return FUNCTI_HEAD(A, FI, Omega, nTimes, T, 0.0f);
-}
-
-// Sets lane l's amplitude, after LOAD_LANE: the pass's A and Bound, and whether the kernel
-// may take the lane for phases up to FIMax in magnitude.
 void SET_AMPLITUDE(Worker& W, int l, float A, double FIMax) {
   Lane& a = W.Lanes[l];
   W.Pass.A[l] = A;
@@ -333,10 +175,6 @@ void SET_AMPLITUDE(Worker& W, int l, float A, double FIMax) {
   }
 }
 
-// One FUNCTI evaluation for each lane whose bit is set in busy, at its amplitude
-// (SET_AMPLITUDE) and phase FI[l]: W.Pass.F[l] receives exactly FUNCTI's float. Lanes the
-// kernel can take make one pass together, their heads computed in the lanes too
-// (FUNCTI_HEAD for those the kernel cannot certify); the others are evaluated the plain way.
 void EVALUATE_LANES(Worker& W, uint32_t busy, const float* FI) {
   const int32_t n = W.nTimes;
   PassLanes& P = W.Pass;
@@ -372,6 +210,8 @@ void ADD_COUNTS(EngineCounts& total, const EngineCounts& part) {
   total.nRecomputed += part.nRecomputed;
   total.nPlainHeads += part.nPlainHeads;
 }
+
+namespace {
 
 struct Shared {
   const ScanLayout* Layout = nullptr;
@@ -500,8 +340,9 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
   if (S.nSearches <= 0) return;
 
   // All storage first, so that a shortage is reported before any search starts.
-  // A scan of fewer searches than all workers' lanes is spread evenly over the workers:
-  // a pass costs the same however many of its lanes are busy.
+  // A scan of fewer searches than all workers' lanes is spread evenly over the workers: a
+  // pass costs nearly as much for one busy lane as for all of them (PassFew saves only
+  // where every busy lane sits in the first register).
   const int nWorkers = static_cast<int>(std::min<int64_t>(std::max(nThreads, 1), S.nSearches));
   const bool bTables = USE_TABLES(kernel, layout.iTwindow, tables, nWorkers);
   const int64_t nShare = (S.nSearches + nWorkers - 1) / nWorkers;
@@ -558,59 +399,4 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
   if (counts != nullptr) {
     for (const Worker& W : workers) ADD_COUNTS(*counts, W.Counts);
   }
-}
-
-int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const float* FI,
-                     const float* Omega, int32_t nTimes, const float* Times, float T0, float* F,
-                     EngineTables tables, EngineCounts* counts) {
-  Worker W;
-  const KernelInfo kernel = KERNEL_OF(kind);
-  ALLOCATE_WORKER(W, kernel, nTimes, USE_TABLES(kernel, nTimes, tables, 1));
-  W.Times = Times;
-  W.T0 = T0;
-  const int L = W.Kernel.nLanes;
-  float fi[LANES_MAX] = {};
-  for (int32_t c0 = 0; c0 < nCases; c0 += L) {
-    uint32_t busy = 0;
-    for (int l = 0; l < L && c0 + l < nCases; ++l) {
-      LOAD_LANE(W, l, -1, Omega[c0 + l]);
-      fi[l] = FI[c0 + l];
-      SET_AMPLITUDE(W, l, A[c0 + l], std::fabs(static_cast<double>(fi[l])));
-      busy |= 1u << l;
-    }
-    EVALUATE_LANES(W, busy, fi);
-    for (int l = 0; l < L && c0 + l < nCases; ++l) F[c0 + l] = W.Pass.F[l];
-  }
-  if (counts != nullptr) ADD_COUNTS(*counts, W.Counts);
-  return W.Counts.nRecomputed;
-}
-
-void GOLDEN_FEED_CASES(EngineKind kind, int32_t nRecords, GoldenSearch* records, const float* values,
-                       const bool* busy, bool* more) {
-  const KernelInfo kernel = KERNEL_OF(kind);
-  const int L = kernel.nLanes;
-  for (int32_t c0 = 0; c0 < nRecords; c0 += L) {
-    GoldenLanes g{};
-    float v[LANES_MAX] = {};
-    uint32_t mask = 0;
-    const int n = static_cast<int>(std::min<int32_t>(L, nRecords - c0));
-    for (int l = 0; l < n; ++l) {
-      GOLDEN_LANE_PUT(g, l, records[c0 + l]);
-      v[l] = values[c0 + l];
-      if (busy[c0 + l]) mask |= 1u << l;
-    }
-    const uint32_t ended = kernel.Feed(g, v, mask);
-    for (int l = 0; l < n; ++l) {
-      records[c0 + l] = GOLDEN_LANE_GET(g, l);
-      more[c0 + l] = ((ended >> l) & 1u) == 0;
-    }
-  }
-}
-
-bool KERNEL_TERMS(EngineKind kind, const double* y, const double* FI, const double* cFI, const double* sFI,
-                  const double* A, int32_t nValues, double* x, double* c, double* t, double* sn) {
-  const KernelInfo kernel = KERNEL_OF(kind);
-  if (kernel.Terms == nullptr) return false;
-  kernel.Terms(y, FI, cFI, sFI, A, nValues, x, c, t, sn);
-  return true;
 }
