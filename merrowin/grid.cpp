@@ -138,13 +138,16 @@ void LOAD_GRID(const StretchCoefficients& table, Grid& grid) {
   // and the table checked.
   LOCK_WORKING_FOLDER(false);
   // The scanner writes NaN and infinities as words; they read back as such.
-  if (!OPEN_INPUT(src, GRID_FILE_NAME, true)) REPORT_AND_STOP(std::string("File \"") + GRID_FILE_NAME + "\" is absent.");
+  if (!OPEN_INPUT(src, GRID_FILE_NAME, true)) {
+    REPORT_AND_STOP(std::string("File \"") + GRID_FILE_NAME + "\" is absent.", RUN_FOLDER_NAME(GRID_FILE_NAME));
+  }
   const bool bSamePair = STRETCH_TABLE_UNCHANGED(table);
   UNLOCK_WORKING_FOLDER();
-  if (!bSamePair) REPORT_AND_STOP("Two input files do not correspond each other!");
+  const std::string Pair = RUN_FOLDER_NAME(STRETCH_TABLE_FILE_NAME) + " and " + RUN_FOLDER_NAME(GRID_FILE_NAME);
+  if (!bSamePair) REPORT_AND_STOP("Two input files do not correspond each other!", Pair);
 
   READ_GRID_COUNTS(src, GRID_FILE_NAME, ABNORMAL_END, grid);
-  if (grid.nX != table.nWindows) REPORT_AND_STOP("Two input files do not correspond each other!");
+  if (grid.nX != table.nWindows) REPORT_AND_STOP("Two input files do not correspond each other!", Pair);
   // nX equals nWindows here, so it is not negative.
   READ_GRID_VALUES(src, GRID_FILE_NAME, ABNORMAL_END, grid);
   if (grid.nX > 0) NOTE_LINES_LEFT_UNREAD(src);

@@ -1,5 +1,5 @@
-// merrowin: skeleton extractor. Reads the scanner's stretch table and grid, asks for a
-// threshold and writes the skeleton; main owns every array.
+// merrowin: skeleton extractor. Reads the scanner's stretch table and grid, takes a
+// threshold (asked, or from the options) and writes the skeleton; main owns every array.
 #include "console.h"
 #include "grid.h"
 #include "skeleton.h"
@@ -10,14 +10,16 @@
 
 int main(int argc, char** argv) {
   CONSOLE_START("merrowin");
-  TAKE_SKELETON_OPTIONS(argc, argv);
+  SkeletonRequest request;
+  const bool bOptions = TAKE_SKELETON_OPTIONS(argc, argv, request);
+  if (bOptions) CONSOLE_WITHOUT_DIALOGUE(request.Dir, false);
   WRITE_SKELETON_BANNER();
 
   StretchCoefficients table;
   LOAD_STRETCH_TABLE(table);
 
-  float Threshold = 0.0f;
-  ASK_THRESHOLD(Threshold);
+  float Threshold = request.Threshold;
+  if (!bOptions) ASK_THRESHOLD(Threshold);
 
   Grid grid;
   LOAD_GRID(table, grid);

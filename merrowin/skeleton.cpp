@@ -59,7 +59,7 @@ void WRITE_SKELETON(const Grid& grid, const std::vector<float>& StretchCoeff, fl
       if (Z(i, j + 1) >= v) continue;
       int32_t iLabel = 0;
       if (!WINDOW_LABEL(WINDOW_X(xLo, WindowEndStep, i), iLabel)) {
-        REPORT_AND_STOP("Time labels are not integer.");
+        REPORT_AND_STOP("Time labels are not integer.", RUN_FOLDER_NAME(GRID_FILE_NAME));
       }
       const float LogPeriod = LOG_PERIOD(yLo, LogPeriodStep, j);
       const float RealPeriod = REAL_PERIOD(LogPeriod, StretchCoeff[i - 1]);

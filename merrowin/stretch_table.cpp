@@ -38,7 +38,7 @@ void LOAD_STRETCH_TABLE(StretchCoefficients& table) {
   const std::string Name = STRETCH_TABLE_FILE_NAME;
   LineSource src;
   // The scanner writes NaN and infinities as words; they read back as such.
-  if (!OPEN_INPUT(src, Name, true)) REPORT_AND_STOP("File \"" + Name + "\" is absent.");
+  if (!OPEN_INPUT(src, Name, true)) REPORT_AND_STOP("File \"" + Name + "\" is absent.", RUN_FOLDER_NAME(Name));
   struct stat st;
   if (::fstat(src.fd, &st) == 0) {
     table.iDevice = st.st_dev;
