@@ -11,6 +11,7 @@
 #include "console.h"
 #include "faults.h"
 #include "file_names.h"
+#include "event_file.h"
 #include "freeform.h"
 #include "null_scan.h"
 #include "options.h"
@@ -55,6 +56,20 @@ void CHECK_EVENTS_MATCH_RUN(const std::string& Path, const std::vector<float>& E
   }
 }
 
+void LOAD_GRID_FILE(const std::string& Path, Grid& grid) {
+  LineSource src;
+  if (!OPEN_RUN_FILE(src, Path)) REPORT_FAULT("cannot open the grid \"" + Path + "\"");
+  READ_GRID_COUNTS(src, Path, REPORT_FAULT, grid);
+  if (grid.nX < 1 || grid.nY < 1) REPORT_FAULT("the grid \"" + Path + "\" counts no cells");
+  READ_GRID_VALUES(src, Path, REPORT_FAULT, grid);
+}
+
+void LOAD_STRETCH_FILE(const std::string& Path, StretchTable& table) {
+  LineSource src;
+  if (!OPEN_RUN_FILE(src, Path)) REPORT_FAULT("cannot open the stretch table \"" + Path + "\"");
+  READ_STRETCH_TABLE(src, Path, table);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,14 +93,14 @@ int main(int argc, char** argv) {
   RunLayout run;
   MAKE_RUN_LAYOUT(grid, table, run);
   std::vector<float> RealPeriod;
-  FIND_REAL_PERIODS(Dir + "/DeltaLogLik_for_each_Window", run, table, RealPeriod);
+  FIND_REAL_PERIODS(Dir + "/" + CURVE_DIRECTORY_NAME, run, table, RealPeriod);
 
   std::vector<SkeletonLine> Skeleton;
   std::vector<uint8_t> SkeletonMarks;
-  bool bSkeletonRead = LOAD_SKELETON_FILE(Dir + "/KTX_Skeleton.dat", Skeleton);
+  bool bSkeletonRead = READ_SKELETON_FILE(Dir + "/" + SKELETON_FILE_NAME, REPORT_FAULT, Skeleton);
   int64_t iBadLine = 0;
   if (!MARK_SKELETON_CELLS(Skeleton, grid, run, SkeletonMarks, iBadLine)) {
-    REPORT_NOTE("KTX_Skeleton.dat is left out: its line " + std::to_string(iBadLine) +
+    REPORT_NOTE(std::string(SKELETON_FILE_NAME) + " is left out: its line " + std::to_string(iBadLine) +
                 " is no local maximum of this grid (a skeleton of another run?)");
     bSkeletonRead = false;
   }
@@ -134,8 +149,8 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  WRITE_REPORT_TABLE(Dir + "/KTX_Report.csv", grid, table, run, RealPeriod, verdicts, SkeletonMarks);
-  WRITE_LEVELS_TABLE(Dir + "/KTX_Levels.csv", Levels, bPerWindow);
+  WRITE_REPORT_TABLE(Dir + "/" + REPORT_FILE_NAME, grid, table, run, RealPeriod, verdicts, SkeletonMarks);
+  WRITE_LEVELS_TABLE(Dir + "/" + LEVELS_FILE_NAME, Levels, bPerWindow);
 
   SummaryInputs in{&options, &run,   &grid, &table, &RealPeriod, &verdicts, &Levels, &SkeletonMarks,
                    bSkeletonRead, static_cast<int64_t>(Skeleton.size())};

@@ -16,7 +16,7 @@ void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const Stretch
     const std::string head = std::to_string(WINDOW_END(run.Scan, m)) + "," + SHORTEST(table.WindowEndTime[m - 1]) +
                              "," + SHORTEST(table.WindowLength[m - 1]) + ",";
     for (int32_t j = 1; j <= grid.nY; ++j) {
-      const size_t at = static_cast<size_t>(j - 1) * grid.nX + (m - 1);
+      const size_t at = GRID_CELL(grid.nX, m, j);
       line = head;
       line += SHORTEST(run.LogPeriod[j - 1]) + "," + SHORTEST(RealPeriod[at]) + "," + SHORTEST(grid.Z[at]) + ",";
       line += PROBABILITY_FIELDS(verdicts.Cell[at], verdicts.bKnown[at]) + ",";

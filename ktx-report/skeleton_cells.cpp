@@ -22,7 +22,7 @@ size_t CELL_OF(const SkeletonLine& s, const Grid& grid, const RunLayout& run) {
   const int32_t m = static_cast<int32_t>(offset / run.Scan.iTshift) + 1;
   const int32_t j = ROW_OF(run, s.LogPeriod);
   if (j < 2 || j >= grid.nY) return NO_CELL;
-  const auto at = [&](int32_t row) { return static_cast<size_t>(row - 1) * grid.nX + (m - 1); };
+  const auto at = [&](int32_t row) { return GRID_CELL(grid.nX, m, row); };
   // merrowin's comparisons: a NaN node passes, a NaN neighbour holds nothing back.
   const float v = grid.Z[at(j)];
   if (grid.Z[at(j - 1)] >= v || grid.Z[at(j + 1)] >= v) return NO_CELL;

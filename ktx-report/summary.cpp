@@ -83,7 +83,7 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
   std::string rows;
   for (int32_t m = 1; m <= grid.nX; ++m) {
     for (int32_t j = 1; j <= grid.nY; ++j) {
-      const size_t at = static_cast<size_t>(j - 1) * grid.nX + (m - 1);
+      const size_t at = GRID_CELL(grid.nX, m, j);
       if (!(*in.SkeletonMarks)[at] || !v.bKnown[at]) continue;
       std::string reaches;
       for (size_t a = 0; a < o.Alphas.size(); ++a) {

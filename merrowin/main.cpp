@@ -1,11 +1,10 @@
 // merrowin: skeleton extractor. Reads the scanner's stretch table and grid, takes a
 // threshold (asked, or from the options) and writes the skeleton; main owns every array.
 #include "console.h"
-#include "grid.h"
+#include "inputs.h"
 #include "skeleton.h"
 #include "skeleton_banner.h"
 #include "skeleton_options.h"
-#include "stretch_table.h"
 #include "threshold.h"
 
 int main(int argc, char** argv) {
@@ -15,14 +14,15 @@ int main(int argc, char** argv) {
   if (bOptions) CONSOLE_WITHOUT_DIALOGUE(request.Dir, false);
   WRITE_SKELETON_BANNER();
 
-  StretchCoefficients table;
-  LOAD_STRETCH_TABLE(table);
+  StretchTable table;
+  FileIdentity TableRead;
+  LOAD_STRETCH_TABLE(table, TableRead);
 
   float Threshold = request.Threshold;
   if (!bOptions) ASK_THRESHOLD(Threshold);
 
   Grid grid;
-  LOAD_GRID(table, grid);
+  LOAD_GRID(table, TableRead, grid);
 
   WRITE_SKELETON(grid, table.StretchCoeff, Threshold);
   NORMAL_END();
