@@ -64,6 +64,9 @@ struct LineSource {
   // Whether the words NaN and Infinity (any case, Inf too, with an optional sign) read
   // as reals: set for the files a program reads that its own kind wrote.
   bool bSpecialWords = false;
+  // The console's report when standard input ends: the dialogue cannot go on without
+  // its answers. The pause sets its own, which names the fault that led to it.
+  std::string EndReport = "end of standard input while an answer is awaited";
 
   LineSource() = default;
   LineSource(const LineSource&) = delete;
