@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   const double passes = EVENT_PASSES(static_cast<double>(N), P, W);
   std::printf("Poisson null: %lld simulations x %d periods x %d events x 1136 = %.3g event-passes\n",
               static_cast<long long>(N), P, W, passes);
-  std::printf("engine kind %d on %d threads: %.2f s, %.3f ns per event-pass\n", static_cast<int>(ENGINE_BEST()),
+  std::printf("engine kind %s on %d threads: %.2f s, %.3f ns per event-pass\n", ENGINE_NAME(ENGINE_BEST()),
               nThreads, s, 1e9 * s / passes);
   return 0;
 }

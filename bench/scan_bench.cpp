@@ -66,10 +66,6 @@ double SECONDS_SINCE(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-const char* KIND_NAME(EngineKind k) {
-  return k == ENGINE_AVX512 ? "avx512" : k == ENGINE_AVX2 ? "avx2" : "portable";
-}
-
 // A line of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 where it cannot be read.
 long STATUS_KB(const char* key) {
   std::ifstream status("/proc/self/status");
@@ -160,7 +156,7 @@ int TABLE(int nThreads, int nRepeat) {
   const Workload workloads[] = {{20000, 20, 10, 20},      {5000, 100, 20, 30},      {6000, 300, 50, 30},
                                 {3000, 1000, 100, 40},    {30000, 10000, 5000, 30}, {1000000, 100000, 100000, 10}};
   std::printf("plain: SEARCH_REFERENCE, 1 thread; fast: %s, %d thread%s, best of %d; ns per event-pass\n",
-              KIND_NAME(ENGINE_BEST()), nThreads, nThreads == 1 ? "" : "s", nRepeat);
+              ENGINE_NAME(ENGINE_BEST()), nThreads, nThreads == 1 ? "" : "s", nRepeat);
   std::printf("| window | workload | plain | fast | speedup | plain, processor | fast, processor | per core | "
               "fast's peak memory | floats |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
@@ -188,8 +184,7 @@ int main(int argc, char** argv) {
        {{"--threads", "N", TAKE_WHOLE(nThreadsAll, 1, 1024), "needs a whole number from 1 to 1024",
          "threads of the fast scan (default: every core)"},
         {"--kind", "KIND",
-         TAKE_CHOICE(kOnly, {{"portable", int{ENGINE_PORTABLE}}, {"avx2", int{ENGINE_AVX2}}, {"avx512", int{ENGINE_AVX512}}}),
-         "takes portable, avx2 or avx512", "only this kind of the fast engine"},
+         TAKE_ENGINE_KIND(kOnly), ENGINE_KIND_FAULT(), "only this kind of the fast engine"},
         {"--repeat", "R", TAKE_WHOLE(nRepeat, 1, 1000), "needs a whole number from 1 to 1000",
          "each timing is the shortest of R runs (default 1)"},
         {"--tables", "WHEN",
@@ -225,7 +220,7 @@ int main(int argc, char** argv) {
 
   std::printf("catalogue %d events, window %d, shift %d, %d periods: %d windows, %zu searches\n", nMoments,
               iTwindow, iTshift, nPeriods, layout.nWindows, nValues);
-  std::printf("hardware threads %d, best kind %s\n", ENGINE_THREADS(), KIND_NAME(ENGINE_BEST()));
+  std::printf("hardware threads %d, best kind %s\n", ENGINE_THREADS(), ENGINE_NAME(ENGINE_BEST()));
 
   // The fast scan first: its counts give the number of event-passes, the same for all.
   std::vector<float> First(nValues);
@@ -248,7 +243,7 @@ int main(int argc, char** argv) {
     std::printf("%-22s %9.3f s  %7.3f ns per event-pass\n", "reference, 1 thread", tReference,
                 1e9 * tReference / eventPasses);
   }
-  for (EngineKind k : {ENGINE_PORTABLE, ENGINE_AVX2, ENGINE_AVX512}) {
+  for (EngineKind k : ENGINE_KINDS()) {
     if (!ENGINE_SUPPORTED(k) || (kOnly >= 0 && k != kOnly)) continue;
     for (int nThreads : {1, nThreadsAll}) {
       if (k == ENGINE_PORTABLE && !bReference) continue;
@@ -264,7 +259,7 @@ int main(int argc, char** argv) {
         tCpu = r == 0 ? cr : std::min(tCpu, cr);
       }
       const bool bSame = std::memcmp(Got.data(), (bReference ? Reference : First).data(), nValues * sizeof(float)) == 0;
-      const std::string name = std::string(KIND_NAME(k)) + ", " + std::to_string(nThreads) + " thread" +
+      const std::string name = std::string(ENGINE_NAME(k)) + ", " + std::to_string(nThreads) + " thread" +
                                (nThreads == 1 ? "" : "s");
       std::printf("%-22s %9.3f s  %7.3f ns per event-pass (processor time %.3f ns)", name.c_str(), t,
                   1e9 * t / eventPasses, 1e9 * tCpu / eventPasses);

@@ -246,6 +246,16 @@ bool READ_CURVE_PERIODS(const std::string& Path, int32_t nRows, std::vector<floa
 
 // ---- The skeleton -----------------------------------------------------------------
 
+bool IS_SKELETON_NODE(const Grid& grid, int64_t i, int64_t j, float Threshold) {
+  if (j < 2 || j >= grid.nY) return false;
+  const auto Z = [&](int64_t row) { return grid.Z[GRID_CELL(grid.nX, i, row)]; };
+  const float v = Z(j);
+  if (v < Threshold) return false;
+  if (Z(j - 1) >= v) return false;
+  if (Z(j + 1) >= v) return false;
+  return true;
+}
+
 void WRITE_SKELETON_LINE(OutputFile& file, const SkeletonLine& s) {
   WRITE_FORMATTED(file, "(I10,2G15.6)", {s.iWindowEnd, s.LogPeriod, s.RealPeriod});
 }

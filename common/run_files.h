@@ -122,6 +122,12 @@ struct SkeletonLine {
   float RealPeriod = 0.0f;
 };
 
+// Whether node j of column i (1-based) is a skeleton point: a node strictly inside the
+// period axis (1 < j < nY), reaching Threshold and strictly above both neighbours in
+// period. In this order and with these comparisons a NaN node passes, and a NaN
+// neighbour does not hold a node back.
+bool IS_SKELETON_NODE(const Grid& grid, int64_t i, int64_t j, float Threshold);
+
 // One line, (I10,2G15.6).
 void WRITE_SKELETON_LINE(OutputFile& file, const SkeletonLine& s);
 // False when the file is absent; a non-blank line that is not three numbers is the fault.

@@ -4,10 +4,13 @@
 // array and runs the stages in sequence.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cell_fits.h"
 #include "console.h"
 #include "faults.h"
 #include "file_names.h"
@@ -54,6 +57,22 @@ void CHECK_EVENTS_MATCH_RUN(const std::string& Path, const std::vector<float>& E
       REPORT_FAULT("the event file \"" + Path + "\" is not the catalogue of this run: the window ending at event " +
                    std::to_string(WINDOW_END(run.Scan, m)) + " differs from the stretch table");
     }
+  }
+}
+
+// The fits come from scanning the event file again; its increments must be the grid's, to
+// the grid's digits (cells at the floor aside), or the fits are of another scan.
+void NOTE_FITS_AGAINST_GRID(const CellFits& fits, const Grid& grid) {
+  int64_t nDiffer = 0;
+  for (size_t at = 0; at < grid.Z.size(); ++at) {
+    const double d = fits.DeltaLogLik[at], z = grid.Z[at];
+    if (std::isnan(d) && std::isnan(z)) continue;
+    if (d <= DELTA_LOGLIK_FLOOR && z <= 1.0e-30) continue;
+    if (!(std::fabs(d - z) <= 2.0e-6 * std::max(1.0, std::fabs(d)))) ++nDiffer;
+  }
+  if (nDiffer > 0) {
+    REPORT_NOTE(std::to_string(nDiffer) + " cells of the event file's scan differ from the grid's DeltaLogLik: "
+                "their amplitudes and peak times may be of another scan");
   }
 }
 
@@ -112,7 +131,22 @@ int main(int argc, char** argv) {
   // exclusive lock.
   UNLOCK_WORKING_FOLDER();
 
+  std::vector<uint8_t> LocalMax;
+  MARK_LOCAL_MAXIMA(grid, LocalMax);
+
   const ScanLayout& scan = run.Scan;
+  std::vector<float> EventTimes;
+  CellFits fits;
+  const bool bEvents = !options.EventsFile.empty();
+  if (bEvents) {
+    LOAD_EVENT_FILE(options.EventsFile, EventTimes);
+    CHECK_EVENTS_MATCH_RUN(options.EventsFile, EventTimes, run, table);
+    FIT_CELLS(scan, EventTimes, options.nThreads, fits);
+    NOTE_FITS_AGAINST_GRID(fits, grid);
+  } else {
+    REPORT_NOTE("no event file: amplitude, its interval and peak_time are left empty (give --events FILE)");
+  }
+
   const SearchEngine engine = REPORT_ENGINE(options.nThreads);
   CellVerdicts verdicts;
   START_VERDICTS(grid, verdicts);
@@ -128,9 +162,6 @@ int main(int argc, char** argv) {
     for (int32_t m = 1; m <= scan.nWindows; ++m) JUDGE_COLUMN(null, grid, m, verdicts);
     ADD_LEVELS(null, options.Alphas, 0, Levels);
   } else {
-    std::vector<float> EventTimes;
-    LOAD_EVENT_FILE(options.EventsFile, EventTimes);
-    CHECK_EVENTS_MATCH_RUN(options.EventsFile, EventTimes, run, table);
     const double nScans = static_cast<double>(options.nSimulations) * scan.nWindows;
     REPORT_NOTE("intervals null: " + std::to_string(options.nSimulations) + " surrogates x " +
                 std::to_string(scan.nWindows) + " windows = " + ROUNDED(nScans, 6) + " window scans, " +
@@ -156,7 +187,8 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  WRITE_REPORT_TABLE(Dir + "/" + REPORT_FILE_NAME, grid, table, run, RealPeriod, verdicts, SkeletonMarks);
+  WRITE_REPORT_TABLE(Dir + "/" + REPORT_FILE_NAME, grid, table, run, RealPeriod, verdicts, SkeletonMarks, LocalMax,
+                     bEvents ? &fits : nullptr);
   WRITE_LEVELS_TABLE(Dir + "/" + LEVELS_FILE_NAME, Levels, bPerWindow);
 
   SummaryInputs in{&options, &run,   &grid, &table, &RealPeriod, &verdicts, &Levels, &SkeletonMarks,

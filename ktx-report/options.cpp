@@ -26,7 +26,8 @@ CommandSpec REPORT_COMMAND(ReportOptions& o) {
       "[OPTIONS]",
       "Tells how significant the DeltaLogLik of every cell of a tolvaran run is. Run it in\n"
       "the folder where tolvaran (and merrowin) ran. Reads KTX_out.grd, StretchCoeff.dat,\n"
-      "the curve files in DeltaLogLik_for_each_Window/ and, when present, KTX_Skeleton.dat;\n"
+      "the curve files in DeltaLogLik_for_each_Window/ and, when present, KTX_Skeleton.dat\n"
+      "(merrowin need not run first: local_max marks the maxima it would list at 0);\n"
       "writes KTX_Report.csv (one row per grid cell) and KTX_Levels.csv (one row per alpha)\n"
       "there, and a short summary on standard output.\n",
       {
@@ -44,7 +45,8 @@ CommandSpec REPORT_COMMAND(ReportOptions& o) {
            "intervals: each window's own inter-event intervals shuffled (for\n"
            "clustered catalogues); needs --events and costs N scans per window"},
           {"--events", "FILE", TAKE_TEXT(o.EventsFile), "needs a file name",
-           "the event file tolvaran scanned (needed by --null intervals)"},
+           "the event file tolvaran scanned: gives each cell's amplitude,\nits 95 % interval and peak time "
+           "(needed by --null intervals)"},
           {"--dir", "DIR", TAKE_TEXT(o.Dir), "needs a folder name", "folder of the run (default: the current folder)"},
           {"--threads", "N", TAKE_WHOLE(o.nThreads, 1, 1024), "needs a whole number from 1 to 1024",
            "threads of the scan engine (default: every core)"},

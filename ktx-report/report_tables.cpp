@@ -5,12 +5,14 @@
 
 void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const StretchTable& table,
                         const RunLayout& run, const std::vector<float>& RealPeriod, const CellVerdicts& verdicts,
-                        const std::vector<uint8_t>& SkeletonMarks) {
+                        const std::vector<uint8_t>& SkeletonMarks, const std::vector<uint8_t>& LocalMax,
+                        const CellFits* fits) {
   OutputFile file;
   OPEN_OUTPUT(file, Path, true);
   WRITE_TEXT_LINE(file,
                   "window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,p_cell,"
-                  "p_cell_bound,fap_window,fap_window_bound,skeleton");
+                  "p_cell_bound,fap_window,fap_window_bound,skeleton,local_max,amplitude,amplitude_low,"
+                  "amplitude_high,peak_time");
   std::string line;
   for (int32_t m = 1; m <= grid.nX; ++m) {
     const std::string head = std::to_string(WINDOW_END(run.Scan, m)) + "," + SHORTEST(table.WindowEndTime[m - 1]) +
@@ -21,7 +23,14 @@ void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const Stretch
       line += SHORTEST(run.LogPeriod[j - 1]) + "," + SHORTEST(RealPeriod[at]) + "," + SHORTEST(grid.Z[at]) + ",";
       line += PROBABILITY_FIELDS(verdicts.Cell[at], verdicts.bKnown[at]) + ",";
       line += PROBABILITY_FIELDS(verdicts.Window[at], verdicts.bKnown[at]) + ",";
-      line += SkeletonMarks[at] ? "1" : "0";
+      line += SkeletonMarks[at] ? "1," : "0,";
+      line += LocalMax[at] ? "1," : "0,";
+      if (fits == nullptr) {
+        line += ",,,";
+      } else {
+        line += SHORTEST(fits->Amplitude[at]) + "," + SHORTEST(fits->AmplitudeLow[at]) + "," +
+                SHORTEST(fits->AmplitudeHigh[at]) + "," + SHORTEST(static_cast<float>(fits->PeakTime[at]));
+      }
       WRITE_TEXT_LINE(file, line);
     }
   }

@@ -11,15 +11,9 @@ void WRITE_SKELETON(const Grid& grid, const std::vector<float>& StretchCoeff, fl
   OPEN_OUTPUT(file, SKELETON_FILE_NAME, true);
   const float WindowEndStep = WINDOW_END_STEP(grid.xLo, grid.xHi, nX);
   const float LogPeriodStep = LOG_PERIOD_STEP(grid.yLo, grid.yHi, nY);
-  const auto Z = [&](int64_t i, int64_t j) { return grid.Z[GRID_CELL(nX, i, j)]; };
   for (int64_t i = 1; i <= nX; ++i) {
     for (int64_t j = 2; j < nY; ++j) {
-      const float v = Z(i, j);
-      // In this order and with these comparisons a NaN node passes, and a NaN
-      // neighbour does not hold a node back.
-      if (v < Threshold) continue;
-      if (Z(i, j - 1) >= v) continue;
-      if (Z(i, j + 1) >= v) continue;
+      if (!IS_SKELETON_NODE(grid, i, j, Threshold)) continue;
       SkeletonLine s;
       if (!WINDOW_LABEL(WINDOW_X(grid.xLo, WindowEndStep, i), s.iWindowEnd)) {
         REPORT_AND_STOP("Time labels are not integer.");

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     std::printf("glibc cos: largest error %.3f ulp (at x = %.17g); glibc log: %.3f ulp; the bound counts 2 ulp\n",
                 glibcCos.value, glibcCos.at, glibcLog.value);
   }
-  for (EngineKind kind : {ENGINE_AVX2, ENGINE_AVX512}) {
+  for (EngineKind kind : ENGINE_KINDS()) {
     if (!KERNEL_TERMS(kind, y.data(), FI.data(), cFI.data(), sFI.data(), A.data(), n, x.data(), c.data(), t.data(),
                       sn.data())) {
       continue;
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
       termRatio.TAKE(bound > 0 ? diff / bound : (diff > 0 ? 1e300 : 0.0), x[i], A[i]);
       termWorst = std::max(termWorst, diff);
     }
-    std::printf("%s kernel:\n", kind == ENGINE_AVX512 ? "AVX-512" : "AVX2");
+    std::printf("%s kernel (%s):\n", ENGINE_NAME(kind), ENGINE_INSTRUCTION_SET(kind));
     std::printf("  cos - exact cos      largest %.3g (bound used 4.0e-15, derived 2.7e-15) at x = %.17g\n",
                 cosExact.value, cosExact.at);
     std::printf("  cos - glibc cos      largest %.3g (bound used 4.0e-15 + 2^-51)\n", cosGlibc.value);

@@ -3,14 +3,19 @@
 // command line. Options are taken out before the remaining arguments serve, as in
 // tolvaran, as file names for an empty answer.
 //
-//   tolvaran_engines --engine=reference|best|portable|avx2|avx512 [--threads=N] [file ...]
-// "best" is FAST_SEARCH_ENGINE(), the engine tolvaran itself scans with.
-#include <cstring>
-#include <cstdlib>
+//   tolvaran_engines --engine=reference|best|KIND [--threads=N] [file ...]
+//   tolvaran_engines --kinds
+// "best" is FAST_SEARCH_ENGINE(), the engine tolvaran itself scans with; KIND is a name of
+// the kinds' table, and --kinds lists them, one a line. A kind this processor does not run
+// ends with status 3 (the tests skip it); a name no kind has is refused with status 2.
+#include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_line.h"
 #include "engine.h"
+#include "engine_probe.h"
 #include "program.h"
 
 int main(int argc, char** argv) {
@@ -18,22 +23,31 @@ int main(int argc, char** argv) {
   constexpr int REFERENCE = -2, BEST = -1;
   int iEngine = REFERENCE;
   int32_t nThreads = ENGINE_THREADS();
+  bool bKinds = false;
+  const std::string ENGINE_FAULT = "takes reference, best, " + std::string(ENGINE_KIND_FAULT()).substr(6);
   std::vector<std::string> Operands;
   TAKE_COMMAND_LINE({"tolvaran_engines",
-                     "[--engine=NAME] [--threads=N] [file ...]",
+                     "[--engine=NAME] [--threads=N] [file ...] | --kinds",
                      "tolvaran with a choice of search engine.\n",
                      {{"--engine", "NAME",
-                       TAKE_CHOICE(iEngine, {{"reference", REFERENCE},
-                                             {"best", BEST},
-                                             {"portable", int{ENGINE_PORTABLE}},
-                                             {"avx2", int{ENGINE_AVX2}},
-                                             {"avx512", int{ENGINE_AVX512}}}),
-                       "takes reference, best, portable, avx2 or avx512", "the search engine (default reference)"},
+                       [&iEngine, kind = TAKE_ENGINE_KIND(iEngine)](std::string_view name) {
+                         if (name == "reference" || name == "best") {
+                           iEngine = name == "best" ? BEST : REFERENCE;
+                           return true;
+                         }
+                         return kind(name);
+                       },
+                       ENGINE_FAULT.c_str(), "the search engine: reference, best or a kind (default reference)"},
+                      {"--kinds", nullptr, TAKE_FLAG(bKinds), "", "list the kinds, one a line, and end"},
                       {"--threads", "N", TAKE_WHOLE(nThreads, 1, 1024), "needs a whole number from 1 to 1024",
                        "threads of a fast engine of a named kind (default: every core)"}},
                      "",
                      true},
                     argc, argv, Operands);
+  if (bKinds) {
+    for (EngineKind k : ENGINE_KINDS()) std::printf("%s\n", ENGINE_NAME(k));
+    return 0;
+  }
   SearchEngine engine = SEARCH_REFERENCE;
   if (iEngine == BEST) {
     engine = FAST_SEARCH_ENGINE();
