@@ -1,5 +1,6 @@
 // Free-form (list-directed) reading of numbers from a line source: the console, a file
-// or a text held in memory. Every numeric read of both programs goes through READ_FREE.
+// or a text held in memory. Every numeric read of the three programs goes through
+// READ_FREE.
 //
 // Values are separated by blanks (a tab counts as a blank), commas or line ends; blanks
 // around a comma belong to it. A slash ends the read, leaving the variables not yet
