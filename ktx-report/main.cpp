@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
   const bool bEvents = !options.EventsFile.empty();
   if (bEvents) {
     LOAD_EVENT_FILE(options.EventsFile, EventTimes);
+  }
+  for (const char* output : {REPORT_FILE_NAME, LEVELS_FILE_NAME}) CHECK_NOT_AN_INPUT(Dir + "/" + output);
+  if (bEvents) {
     CHECK_EVENTS_MATCH_RUN(options.EventsFile, EventTimes, run, table);
     FIT_CELLS(scan, EventTimes, options.nThreads, fits);
     NOTE_FITS_AGAINST_GRID(fits, grid);
