@@ -231,11 +231,13 @@ fi
 RealPng=${OutPng%.png}_real.png
 
 # The window level of the chosen alpha (the largest over windows when the levels are per
-# window), for the title. A level the simulations could not resolve starts with ">".
+# window), for the title. A level the simulations could not resolve (window_level_bound
+# 1) is shown with ">".
 Level=$(awk -F, -v A="$Alpha" '
   { sub(/\r$/, "") }
   NR == 1 { for (k = 1; k <= NF; k++) Col[$k] = k; next }
   ($(Col["alpha"]) + 0) == (A + 0) { v = $(Col["window_level"]); n++
+                                     if (("window_level_bound" in Col) && $(Col["window_level_bound"]) == 1) v = ">" v
                                      if (n == 1 || (v ~ /^>/) || (v + 0 > best + 0)) best = v }
   END { if (n) print best }' "$LevelsFile")
 if [ -z "$Level" ]; then

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   for (const LevelRow& row : Levels) {
     if (!row.Window.bResolved) {
       REPORT_NOTE("alpha " + SHORTEST(row.alpha) + " is beyond " + std::to_string(options.nSimulations) +
-                  " simulations: its window level is only bounded from below (\">\" in KTX_Levels.csv)");
+                  " simulations: its window level is only bounded from below (window_level_bound 1 in KTX_Levels.csv)");
       break;
     }
   }

@@ -15,12 +15,14 @@ std::string SHORTEST(double v) {
   return std::string(buf, r.ptr);
 }
 
-std::string PROBABILITY_FIELD(const Probability& prob, bool bKnown) {
-  if (!bKnown) return std::string();
-  return (prob.bBelow ? "<" : "") + SHORTEST(prob.p);
+std::string PROBABILITY_FIELDS(const Probability& prob, bool bKnown) {
+  if (!bKnown) return ",";
+  return SHORTEST(prob.p) + (prob.bBelow ? ",1" : ",0");
 }
 
-std::string LEVEL_FIELD(const Level& level) { return (level.bResolved ? "" : ">") + SHORTEST(level.Value); }
+std::string PROBABILITY_TEXT(const Probability& prob) { return (prob.bBelow ? "<" : "") + SHORTEST(prob.p); }
+
+std::string LEVEL_FIELDS(const Level& level) { return SHORTEST(level.Value) + (level.bResolved ? ",0" : ",1"); }
 
 std::string ROUNDED(double v, int nDigits) {
   char buf[64];

@@ -10,7 +10,7 @@ void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const Stretch
   OPEN_OUTPUT(file, Path, true);
   WRITE_TEXT_LINE(file,
                   "window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,p_cell,"
-                  "fap_window,skeleton");
+                  "p_cell_bound,fap_window,fap_window_bound,skeleton");
   std::string line;
   for (int32_t m = 1; m <= grid.nX; ++m) {
     const std::string head = std::to_string(WINDOW_END(run.Scan, m)) + "," + SHORTEST(table.WindowEndTime[m - 1]) +
@@ -19,8 +19,8 @@ void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const Stretch
       const size_t at = static_cast<size_t>(j - 1) * grid.nX + (m - 1);
       line = head;
       line += SHORTEST(run.LogPeriod[j - 1]) + "," + SHORTEST(RealPeriod[at]) + "," + SHORTEST(grid.Z[at]) + ",";
-      line += PROBABILITY_FIELD(verdicts.Cell[at], verdicts.bKnown[at]) + ",";
-      line += PROBABILITY_FIELD(verdicts.Window[at], verdicts.bKnown[at]) + ",";
+      line += PROBABILITY_FIELDS(verdicts.Cell[at], verdicts.bKnown[at]) + ",";
+      line += PROBABILITY_FIELDS(verdicts.Window[at], verdicts.bKnown[at]) + ",";
       line += SkeletonMarks[at] ? "1" : "0";
       WRITE_TEXT_LINE(file, line);
     }
@@ -32,12 +32,12 @@ void WRITE_LEVELS_TABLE(const std::string& Path, const std::vector<LevelRow>& Ro
   OutputFile file;
   OPEN_OUTPUT(file, Path, true);
   WRITE_TEXT_LINE(file, std::string(bPerWindow ? "window_end_event," : "") +
-                            "alpha,cell_level,window_level,window_level_stderr");
+                            "alpha,cell_level,cell_level_bound,window_level,window_level_bound,window_level_stderr");
   for (const LevelRow& row : Rows) {
     std::string line = bPerWindow ? std::to_string(row.iWindowEnd) + "," : std::string();
-    line += SHORTEST(row.alpha) + "," + LEVEL_FIELD(row.Cell) + "," + LEVEL_FIELD(row.Window) + ",";
-    // A level beyond the simulations' reach has no standard error.
-    if (row.Window.bResolved) line += SHORTEST(row.Window.Stderr);
+    line += SHORTEST(row.alpha) + "," + LEVEL_FIELDS(row.Cell) + "," + LEVEL_FIELDS(row.Window) + ",";
+    // A level beyond the simulations' reach has no standard error: it is unknown, inf.
+    line += row.Window.bResolved ? SHORTEST(row.Window.Stderr) : std::string("inf");
     WRITE_TEXT_LINE(file, line);
   }
   CLOSE_OUTPUT(file);

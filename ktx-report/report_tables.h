@@ -11,12 +11,13 @@
 
 // KTX_Report.csv: one row per grid cell, window by window, within a window by ascending
 // period: window_end_event, window_end_time, window_length, log10_period, period,
-// delta_loglik, p_cell, fap_window, skeleton.
+// delta_loglik, p_cell, p_cell_bound, fap_window, fap_window_bound, skeleton.
 void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const StretchTable& table,
                         const RunLayout& run, const std::vector<float>& RealPeriod, const CellVerdicts& verdicts,
                         const std::vector<uint8_t>& SkeletonMarks);
 
-// KTX_Levels.csv: alpha, cell_level, window_level, window_level_stderr, one row per
+// KTX_Levels.csv: alpha, cell_level, cell_level_bound, window_level, window_level_bound,
+// window_level_stderr (inf for a level the simulations cannot resolve), one row per
 // alpha; with levels per window (the intervals null) a first column window_end_event
 // and one row per window and alpha.
 void WRITE_LEVELS_TABLE(const std::string& Path, const std::vector<LevelRow>& Rows, bool bPerWindow);

@@ -93,7 +93,7 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
       if (reaches.empty()) continue;
       rows += "  " + PADDED(std::to_string(WINDOW_END(scan, m)), 12) +
               PADDED(ROUNDED(in.Table->WindowEndTime[m - 1], 6), 12) + PADDED(ROUNDED((*in.RealPeriod)[at], 6), 11) +
-              PADDED(ROUNDED(grid.Z[at], 6), 13) + PADDED(PROBABILITY_FIELD(v.Window[at], true), 12) + reaches +
+              PADDED(ROUNDED(grid.Z[at], 6), 13) + PADDED(PROBABILITY_TEXT(v.Window[at]), 12) + reaches +
               "\n";
     }
   }

@@ -27,17 +27,28 @@ check "the report has a header and 14 x 10 rows" test "$(wc -l <KTX_Report.csv)"
 check "every line of both tables ends in CR LF" \
   test "$(cat KTX_Report.csv KTX_Levels.csv | grep -vc $'\r$')" = 0
 check "the report's header" test "$(head -n 1 KTX_Report.csv | tr -d '\r')" = \
-  "window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,p_cell,fap_window,skeleton"
+  "window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,p_cell,p_cell_bound,fap_window,fap_window_bound,skeleton"
 check "the levels: header and one row per alpha" test "$(tr -d '\r' <KTX_Levels.csv | cut -d, -f1 | tr '\n' ' ')" = \
   "alpha 0.05 0.01 "
-check "39 simulations cannot resolve alpha 0.01: the level is a bound" \
-  test "$(tr -d '\r' <KTX_Levels.csv | awk -F, '$1 == "0.01" { print substr($3, 1, 1) }')" = ">"
+check "39 simulations cannot resolve alpha 0.01: the level is flagged as a bound, with an unknown s.e." \
+  test "$(tr -d '\r' <KTX_Levels.csv | awk -F, '$1 == "0.01" { print $5, $6 }')" = "1 inf"
+check "the 0.05 level is resolved" \
+  test "$(tr -d '\r' <KTX_Levels.csv | awk -F, '$1 == "0.05" { print $3 $5 }')" = "00"
 check "an unresolved probability is a bound, never 0" \
-  test "$(tr -d '\r' <KTX_Report.csv | awk -F, 'NR > 1 && ($8 + 0 == 0 && $8 !~ /^</) { n++ } END { print n + 0 }')" = 0
-check "the largest cell's fap_window is below 1/(N+1) = 0.025" \
-  test "$(tr -d '\r' <KTX_Report.csv | sort -t, -k6 -g | tail -n 1 | cut -d, -f8)" = "<0.025"
+  test "$(tr -d '\r' <KTX_Report.csv | awk -F, 'NR > 1 && $9 + 0 == 0 { n++ } END { print n + 0 }')" = 0
+check "the largest cell's fap_window is the bound 1/(N+1) = 0.025, flagged" \
+  test "$(tr -d '\r' <KTX_Report.csv | sort -t, -k6 -g | tail -n 1 | cut -d, -f9,10)" = "0.025,1"
+check "a flag is 1 exactly where the probability is the bound" \
+  test "$(tr -d '\r' <KTX_Report.csv | awk -F, 'NR > 1 && (($10 == 1) != ($9 == 0.025) || ($8 == 1) != ($7 == 1 / 391)) { n++ } END { print n + 0 }')" = 0
+# Every field of both tables reads as a number (numpy and pandas take the columns as floats).
+all_numbers() {
+  tr -d '\r' <"$1" | awk -F, 'NR > 1 { for (k = 1; k <= NF; k++) if ($k !~ /^(-?[0-9.]+([eE][-+]?[0-9]+)?|inf)$/) bad++ }
+                                END { exit bad > 0 }'
+}
+check "every field of KTX_Report.csv is a number" all_numbers KTX_Report.csv
+check "every field of KTX_Levels.csv is a number" all_numbers KTX_Levels.csv
 check "one skeleton cell per KTX_Skeleton.dat line" \
-  test "$(tr -d '\r' <KTX_Report.csv | awk -F, '$9 == 1' | wc -l)" = "$(grep -c . KTX_Skeleton.dat)"
+  test "$(tr -d '\r' <KTX_Report.csv | awk -F, '$11 == 1' | wc -l)" = "$(grep -c . KTX_Skeleton.dat)"
 check "the summary gives merrowin's threshold" grep -q "merrowin threshold" summary1.txt
 
 # Periods to their six digits, as the curve file of each window writes them.
@@ -63,14 +74,14 @@ mv DeltaLogLik_for_each_Window curves
 check "a note without the curve files" grep -q "not taken from the curve files" err3.txt
 mv curves DeltaLogLik_for_each_Window
 check "periods from the stretch table within its six digits" test "$(paste -d, KTX_Report.csv report1.csv |
-  tr -d '\r' | awk -F, 'NR > 1 { d = $5 - $14; if (d < 0) d = -d; if (d > 2e-5 * $14) bad++ } END { print bad + 0 }')" = 0
+  tr -d '\r' | awk -F, 'NR > 1 { d = $5 - $16; if (d < 0) d = -d; if (d > 2e-5 * $16) bad++ } END { print bad + 0 }')" = 0
 
 # The intervals null: per-window levels, its cost stated first.
 "$Report" --null intervals --events events.txt --simulations 9 --alpha 0.1 >/dev/null 2>err4.txt
 check "the intervals null runs" test $? = 0
 check "its cost stated on stderr" grep -q "event-passes" err4.txt
 check "levels per window" test "$(tr -d '\r' <KTX_Levels.csv | head -n 1)" = \
-  "window_end_event,alpha,cell_level,window_level,window_level_stderr"
+  "window_end_event,alpha,cell_level,cell_level_bound,window_level,window_level_bound,window_level_stderr"
 check "14 windows of levels" test "$(wc -l <KTX_Levels.csv)" = 15
 head -n 300 events.txt >short.txt
 "$Report" --null intervals --events short.txt --simulations 9 >/dev/null 2>err5.txt
