@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "clustered_null.h"
 #include "console.h"
 #include "faults.h"
 #include "file_names.h"
@@ -21,6 +22,8 @@
 #include "run_files.h"
 #include "run_layout.h"
 #include "scan.h"
+#include "self_exciting.h"
+#include "self_exciting_files.h"
 #include "significance.h"
 #include "simulate.h"
 #include "skeleton_cells.h"
@@ -98,6 +101,9 @@ int main(int argc, char** argv) {
   std::vector<float> Cells;
   NullTable null;
   Progress progress;
+  SelfExcitingModel model;
+  bool bModel = false;
+  Grid Statistic;  // the clustered null's conditional gains, laid out as the grid
   if (options.iNull == NULL_POISSON) {
     START_PROGRESS(progress, "Poisson null", options.nSimulations * scan.nPeriods);
     SIMULATE_POISSON_NULL(options.iSeed, options.nSimulations, scan.iTwindow, scan.nPeriods, engine, Cells, progress);
@@ -105,7 +111,7 @@ int main(int argc, char** argv) {
     MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null);
     for (int32_t m = 1; m <= scan.nWindows; ++m) JUDGE_COLUMN(null, grid, m, verdicts);
     ADD_LEVELS(null, options.Alphas, 0, Levels);
-  } else {
+  } else if (options.iNull == NULL_INTERVALS) {
     std::vector<float> EventTimes;
     LOAD_EVENT_FILE(options.EventsFile, EventTimes);
     CHECK_EVENTS_MATCH_RUN(options.EventsFile, EventTimes, run, table);
@@ -119,11 +125,41 @@ int main(int argc, char** argv) {
       SIMULATE_INTERVALS_NULL(options.iSeed, m - 1, options.nSimulations,
                               EventTimes.data() + WINDOW_FIRST(scan, m), scan.iTwindow, scan.nPeriods, engine,
                               Cells, progress);
-      MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null);
+      // A window's surrogates are a renewal process: its period nodes do not share one
+      // distribution, so each cell is judged against its own node.
+      MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null, true);
       JUDGE_COLUMN(null, grid, m, verdicts);
       ADD_LEVELS(null, options.Alphas, WINDOW_END(scan, m), Levels);
     }
     END_PROGRESS(progress);
+  } else {
+    std::vector<float> EventTimes;
+    LOAD_EVENT_FILE(options.EventsFile, EventTimes);
+    CHECK_EVENTS_MATCH_RUN(options.EventsFile, EventTimes, run, table);
+    std::vector<double> Times(EventTimes.begin(), EventTimes.end()), Magnitudes;
+    if (options.bMagnitudes) LOAD_MAGNITUDES(options.EventsFile, Times.size(), Magnitudes);
+    std::string reason;
+    if (!FIT_CLUSTERED_MODEL(Times, Magnitudes, model, reason)) {
+      REPORT_FAULT(reason);
+    }
+    bModel = true;
+    WRITE_MODEL_TABLE(Dir + "/KTX_Model.csv", model);
+    std::vector<double> Periods(static_cast<size_t>(scan.nPeriods));
+    for (int32_t p = 1; p <= scan.nPeriods; ++p) Periods[p - 1] = NODE_PERIOD(scan, p);
+    Statistic = grid;
+    OBSERVED_CONDITIONAL_GAINS(model, Times, Magnitudes, scan.nWindows, scan.iTwindow, scan.iTshift, Periods,
+                               Statistic.Z);
+    START_PROGRESS(progress, "clustered null", options.nSimulations * scan.nPeriods);
+    if (!SIMULATE_CLUSTERED_NULL(model, Magnitudes, options.iSeed, options.nSimulations, scan.iTwindow, Periods,
+                                 options.nThreads, Cells, progress, reason)) {
+      END_PROGRESS(progress);
+      REPORT_FAULT(reason);
+    }
+    END_PROGRESS(progress);
+    // The fitted model's windows do not give every period node one distribution.
+    MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null, true);
+    for (int32_t m = 1; m <= scan.nWindows; ++m) JUDGE_COLUMN(null, Statistic, m, verdicts);
+    ADD_LEVELS(null, options.Alphas, 0, Levels);
   }
 
   const bool bPerWindow = options.iNull == NULL_INTERVALS;
@@ -134,11 +170,13 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  WRITE_REPORT_TABLE(Dir + "/KTX_Report.csv", grid, table, run, RealPeriod, verdicts, SkeletonMarks);
+  WRITE_REPORT_TABLE(Dir + "/KTX_Report.csv", grid, table, run, RealPeriod, verdicts, SkeletonMarks,
+                     bModel ? &Statistic.Z : nullptr);
   WRITE_LEVELS_TABLE(Dir + "/KTX_Levels.csv", Levels, bPerWindow);
 
   SummaryInputs in{&options, &run,   &grid, &table, &RealPeriod, &verdicts, &Levels, &SkeletonMarks,
-                   bSkeletonRead, static_cast<int64_t>(Skeleton.size())};
+                   bSkeletonRead, static_cast<int64_t>(Skeleton.size()), bModel ? &model : nullptr,
+                   bModel ? &Statistic.Z : nullptr};
   WRITE_STDOUT_TEXT(SUMMARY_TEXT(in));
   return 0;
 }

@@ -40,6 +40,10 @@ bool PARSE_OPTIONS(int argc, char** argv, ReportOptions& options, std::string& r
       options.bHelp = true;
       return true;
     }
+    if (arg == "--magnitudes") {
+      options.bMagnitudes = true;
+      continue;
+    }
     std::string_view name = arg, value;
     bool bHasValue = false;
     const size_t eq = arg.find('=');
@@ -86,8 +90,10 @@ bool PARSE_OPTIONS(int argc, char** argv, ReportOptions& options, std::string& r
         options.iNull = NULL_POISSON;
       } else if (value == "intervals") {
         options.iNull = NULL_INTERVALS;
+      } else if (value == "clustered") {
+        options.iNull = NULL_CLUSTERED;
       } else {
-        reason = "--null takes poisson or intervals, not \"" + std::string(value) + "\"";
+        reason = "--null takes poisson, intervals or clustered, not \"" + std::string(value) + "\"";
         return false;
       }
     } else if (name == "--events") {
@@ -115,6 +121,14 @@ bool PARSE_OPTIONS(int argc, char** argv, ReportOptions& options, std::string& r
     reason = "--null intervals needs the event file: --events FILE";
     return false;
   }
+  if (options.iNull == NULL_CLUSTERED && !bEventsGiven) {
+    reason = "--null clustered needs the event file: --events FILE";
+    return false;
+  }
+  if (options.bMagnitudes && options.iNull != NULL_CLUSTERED) {
+    reason = "--magnitudes is for --null clustered";
+    return false;
+  }
   return true;
 }
 
@@ -133,14 +147,23 @@ std::string USAGE_TEXT() {
       "  --seed S            seed of the simulations (default 1); the same seed gives the\n"
       "                      same numbers whatever the thread count\n"
       "  --null poisson      windows of a homogeneous Poisson process (default)\n"
-      "  --null intervals    each window's own inter-event intervals shuffled (for clustered\n"
-      "                      catalogues); needs --events and costs N scans per window\n"
-      "  --events FILE       the event file tolvaran scanned (needed by --null intervals)\n"
+      "  --null intervals    each window's own inter-event intervals shuffled (a renewal\n"
+      "                      process); needs --events and costs N scans per window\n"
+      "  --null clustered    windows of a self-exciting (Hawkes/ETAS) model fitted to the\n"
+      "                      whole catalogue; each cell judged by the gain of a cosine in the\n"
+      "                      background with the fitted excitation kept (conditional_gain);\n"
+      "                      needs --events; writes the fit to KTX_Model.csv\n"
+      "  --events FILE       the event file tolvaran scanned (needed by --null intervals\n"
+      "                      and --null clustered)\n"
+      "  --magnitudes        with --null clustered: the second number of each line of the\n"
+      "                      event file is the event's magnitude, and an event's offspring\n"
+      "                      grow with it as in the ETAS model\n"
       "  --dir DIR           folder of the run (default: the current folder)\n"
       "  --threads N         threads of the scan engine (default: every core)\n"
       "  --help              this text\n"
       "\n"
-      "Exit status: 0 done; 1 an input fault (a missing or mismatched file), named in one\n"
-      "line on standard error; 2 a bad option, or an abnormal end (an output that cannot be\n"
-      "written, memory that cannot be obtained); 128 + n when stopped by signal n.\n";
+      "Exit status: 0 done; 1 an input fault (a missing or mismatched file, a bad magnitude,\n"
+      "a self-exciting fit that does not converge or reaches a branching ratio of 1), named\n"
+      "in one line on standard error; 2 a bad option, or an abnormal end (an output that\n"
+      "cannot be written, memory that cannot be obtained); 128 + n when stopped by signal n.\n";
 }

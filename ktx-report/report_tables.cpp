@@ -5,12 +5,12 @@
 
 void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const StretchTable& table,
                         const RunLayout& run, const std::vector<float>& RealPeriod, const CellVerdicts& verdicts,
-                        const std::vector<uint8_t>& SkeletonMarks) {
+                        const std::vector<uint8_t>& SkeletonMarks, const std::vector<float>* Statistic) {
   OutputFile file;
   OPEN_OUTPUT(file, Path, true);
-  WRITE_TEXT_LINE(file,
-                  "window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,p_cell,"
-                  "p_cell_bound,fap_window,fap_window_bound,skeleton");
+  WRITE_TEXT_LINE(file, std::string("window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,") +
+                            (Statistic ? "conditional_gain," : "") +
+                            "p_cell,p_cell_bound,fap_window,fap_window_bound,skeleton");
   std::string line;
   for (int32_t m = 1; m <= grid.nX; ++m) {
     const std::string head = std::to_string(WINDOW_END(run.Scan, m)) + "," + SHORTEST(table.WindowEndTime[m - 1]) +
@@ -19,6 +19,7 @@ void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const Stretch
       const size_t at = static_cast<size_t>(j - 1) * grid.nX + (m - 1);
       line = head;
       line += SHORTEST(run.LogPeriod[j - 1]) + "," + SHORTEST(RealPeriod[at]) + "," + SHORTEST(grid.Z[at]) + ",";
+      if (Statistic) line += SHORTEST((*Statistic)[at]) + ",";
       line += PROBABILITY_FIELDS(verdicts.Cell[at], verdicts.bKnown[at]) + ",";
       line += PROBABILITY_FIELDS(verdicts.Window[at], verdicts.bKnown[at]) + ",";
       line += SkeletonMarks[at] ? "1" : "0";

@@ -12,6 +12,15 @@
 //     planted period) reaches the 1 % window level.
 //
 // Usage: report_calibration [N [FRESH_WINDOWS [W [P]]]]   (defaults 1999 3000 200 40)
+//
+// The clustered null (--null clustered) on given catalogues, e.g. from gen_events:
+//   report_calibration clustered [--magnitudes] [--period T] N W P FILE...
+// For each file: the self-exciting fit, then its windows of W events that do not
+// overlap, each judged by its largest conditional gain against N simulated windows of the
+// fit: the share of windows at fap_window <= 0.05 and <= 0.01, with binomial standard
+// errors, over all files. With --period T (a planted period in the file's time unit):
+// the share of windows with a cell within 0.15 in log10 of T at fap_window <= 0.01.
+// tests/tools/clustered_calibration.sh makes the catalogues and runs it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,6 +28,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "clustered_null.h"
 #include "layout.h"
 #include "null_scan.h"
 #include "random.h"
@@ -64,9 +78,114 @@ double KOLMOGOROV_TAIL(double x) {
   return std::min(1.0, std::max(0.0, s));
 }
 
+double BINOMIAL_SE(double share, int64_t n) { return n > 0 ? std::sqrt(share * (1.0 - share) / n) : 0.0; }
+
+int CLUSTERED_CALIBRATION(int argc, char** argv) {
+  bool bMagnitudes = false;
+  double Planted = 0.0;
+  int i = 2;
+  for (; i < argc && argv[i][0] == '-'; ++i) {
+    const std::string a = argv[i];
+    if (a == "--magnitudes") {
+      bMagnitudes = true;
+    } else if (a == "--period" && i + 1 < argc) {
+      Planted = std::atof(argv[++i]);
+    } else {
+      std::fprintf(stderr, "report_calibration: unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  if (argc - i < 4) {
+    std::fprintf(stderr, "usage: report_calibration clustered [--magnitudes] [--period T] N W P FILE...\n");
+    return 2;
+  }
+  const int64_t N = std::atoll(argv[i]);
+  const int32_t W = std::atoi(argv[i + 1]);
+  const int32_t P = std::atoi(argv[i + 2]);
+  int64_t nWindows = 0, n05 = 0, n01 = 0, nFound = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int f = i + 3; f < argc; ++f) {
+    std::ifstream in(argv[f]);
+    std::vector<double> Times, Mags;
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream s(line);
+      double t = 0.0, m = 0.0;
+      if (!(s >> t)) continue;
+      // The times as tolvaran keeps them: floats.
+      Times.push_back(static_cast<float>(t));
+      if (bMagnitudes && s >> m) Mags.push_back(m);
+    }
+    SelfExcitingModel model;
+    std::string reason;
+    if (!FIT_CLUSTERED_MODEL(Times, Mags, model, reason)) {
+      std::printf("%s: %s\n", argv[f], reason.c_str());
+      continue;
+    }
+    const ScanLayout layout = MAKE_SCAN_LAYOUT(static_cast<int32_t>(Times.size()), P, W, W);
+    std::vector<double> Periods(static_cast<size_t>(P));
+    for (int32_t p = 1; p <= P; ++p) Periods[p - 1] = NODE_PERIOD(layout, p);
+    std::vector<float> Z, Cells;
+    OBSERVED_CONDITIONAL_GAINS(model, Times, Mags, layout.nWindows, W, W, Periods, Z);
+    Progress progress;
+    START_PROGRESS(progress, "clustered null", N * P);
+    if (!SIMULATE_CLUSTERED_NULL(model, Mags, 1, N, W, Periods, 0, Cells, progress, reason)) {
+      std::printf("%s: %s\n", argv[f], reason.c_str());
+      continue;
+    }
+    END_PROGRESS(progress);
+    NullTable table;
+    MAKE_NULL_TABLE(Cells, N, P, table, true);
+    int64_t h05 = 0, h01 = 0, hFound = 0;
+    for (int32_t m = 0; m < layout.nWindows; ++m) {
+      float Max = -INFINITY;
+      bool bFound = false;
+      const double Length = Times[static_cast<size_t>(m) * W + W - 1] - Times[static_cast<size_t>(m) * W];
+      for (int32_t p = 0; p < P; ++p) {
+        const float v = Z[static_cast<size_t>(p) * layout.nWindows + m];
+        Max = std::max(Max, v);
+        Probability prob;
+        PROBABILITY_OF_REACHING(table.MaximaSorted, v, prob);
+        const double Real = Periods[p] * Length / W;
+        if (Planted > 0.0 && std::fabs(std::log10(Real / Planted)) <= 0.15 && prob.p <= 0.01) bFound = true;
+      }
+      Probability prob;
+      PROBABILITY_OF_REACHING(table.MaximaSorted, Max, prob);
+      h05 += prob.p <= 0.05;
+      h01 += prob.p <= 0.01;
+      hFound += bFound;
+    }
+    std::printf("%s: %d windows, mu %.4f +- %.4f, n %.3f +- %.3f%s; fap <= 0.05: %lld, <= 0.01: %lld",
+                argv[f], layout.nWindows, model.Mu / model.TimeUnit, model.MuSE / model.TimeUnit, model.Branching,
+                model.BranchingSE,
+                bMagnitudes ? (", alpha " + std::to_string(model.Alpha) + " +- " + std::to_string(model.AlphaSE)).c_str()
+                            : "",
+                static_cast<long long>(h05), static_cast<long long>(h01));
+    if (Planted > 0.0) std::printf(", period found: %lld", static_cast<long long>(hFound));
+    std::printf("\n");
+    std::fflush(stdout);
+    nWindows += layout.nWindows;
+    n05 += h05;
+    n01 += h01;
+    nFound += hFound;
+  }
+  const double f05 = nWindows ? static_cast<double>(n05) / nWindows : 0.0;
+  const double f01 = nWindows ? static_cast<double>(n01) / nWindows : 0.0;
+  std::printf("all: %lld windows (%.1f s); fap_window <= 0.05 in %.2f %% +- %.2f, <= 0.01 in %.2f %% +- %.2f\n",
+              static_cast<long long>(nWindows), SECONDS_SINCE(t0), 100.0 * f05, 100.0 * BINOMIAL_SE(f05, nWindows),
+              100.0 * f01, 100.0 * BINOMIAL_SE(f01, nWindows));
+  if (Planted > 0.0) {
+    const double ff = nWindows ? static_cast<double>(nFound) / nWindows : 0.0;
+    std::printf("planted period %g found at fap_window <= 0.01 in %.1f %% +- %.1f of the windows\n", Planted,
+                100.0 * ff, 100.0 * BINOMIAL_SE(ff, nWindows));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "clustered") return CLUSTERED_CALIBRATION(argc, argv);
   const int64_t N = argc > 1 ? std::atoll(argv[1]) : 1999;
   const int32_t nFresh = argc > 2 ? std::atoi(argv[2]) : 3000;
   const int32_t W = argc > 3 ? std::atoi(argv[3]) : 200;
