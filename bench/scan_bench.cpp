@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "engine.h"
 #include "engine_probe.h"
 #include "search.h"
@@ -63,10 +64,6 @@ double CPU_SECONDS() {
 
 double SECONDS_SINCE(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-const char* KIND_NAME(EngineKind k) {
-  return k == ENGINE_AVX512 ? "avx512" : k == ENGINE_AVX2 ? "avx2" : "portable";
 }
 
 // A line of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 where it cannot be read.
@@ -159,7 +156,7 @@ int TABLE(int nThreads, int nRepeat) {
   const Workload workloads[] = {{20000, 20, 10, 20},      {5000, 100, 20, 30},      {6000, 300, 50, 30},
                                 {3000, 1000, 100, 40},    {30000, 10000, 5000, 30}, {1000000, 100000, 100000, 10}};
   std::printf("plain: SEARCH_REFERENCE, 1 thread; fast: %s, %d thread%s, best of %d; ns per event-pass\n",
-              KIND_NAME(ENGINE_BEST()), nThreads, nThreads == 1 ? "" : "s", nRepeat);
+              ENGINE_NAME(ENGINE_BEST()), nThreads, nThreads == 1 ? "" : "s", nRepeat);
   std::printf("| window | workload | plain | fast | speedup | plain, processor | fast, processor | per core | "
               "fast's peak memory | floats |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
@@ -173,30 +170,43 @@ int TABLE(int nThreads, int nRepeat) {
 
 int main(int argc, char** argv) {
   int32_t shape[4] = {3000, 1000, 100, 40};
-  int nShape = 0;
-  int nThreadsAll = ENGINE_THREADS();
-  bool bReference = true;
+  int32_t nThreadsAll = ENGINE_THREADS();
+  bool bNoReference = false;
   int kOnly = -1;
-  int nRepeat = 1;
+  int32_t nRepeat = 1;
   EngineTables tables = TABLES_AUTO;
   bool bTable = false;
-  for (int a = 1; a < argc; ++a) {
-    if (std::strncmp(argv[a], "--threads=", 10) == 0) {
-      nThreadsAll = std::atoi(argv[a] + 10);
-    } else if (std::strncmp(argv[a], "--kind=", 7) == 0) {
-      const char* name = argv[a] + 7;
-      kOnly = std::strcmp(name, "avx512") == 0 ? ENGINE_AVX512 : std::strcmp(name, "avx2") == 0 ? ENGINE_AVX2 : ENGINE_PORTABLE;
-    } else if (std::strncmp(argv[a], "--repeat=", 9) == 0) {
-      nRepeat = std::max(1, std::atoi(argv[a] + 9));
-    } else if (std::strncmp(argv[a], "--tables=", 9) == 0) {
-      tables = argv[a][9] == 'a' ? TABLES_ALWAYS : argv[a][9] == 'n' ? TABLES_NEVER : TABLES_AUTO;
-    } else if (std::strcmp(argv[a], "--table") == 0) {
-      bTable = true;
-    } else if (std::strcmp(argv[a], "--no-reference") == 0) {
-      bReference = false;
-    } else if (nShape < 4) {
-      shape[nShape++] = std::atoi(argv[a]);
+  std::vector<std::string> Operands;
+  TAKE_COMMAND_LINE(
+      {"scan_bench",
+       "[nMoments iTwindow iTshift nPeriods] [OPTIONS]",
+       "The plain and the fast scan side by side on a generated catalogue.\n",
+       {{"--threads", "N", TAKE_WHOLE(nThreadsAll, 1, 1024), "needs a whole number from 1 to 1024",
+         "threads of the fast scan (default: every core)"},
+        {"--kind", "KIND",
+         TAKE_ENGINE_KIND(kOnly), ENGINE_KIND_FAULT(), "only this kind of the fast engine"},
+        {"--repeat", "R", TAKE_WHOLE(nRepeat, 1, 1000), "needs a whole number from 1 to 1000",
+         "each timing is the shortest of R runs (default 1)"},
+        {"--tables", "WHEN",
+         TAKE_CHOICE(tables, {{"auto", TABLES_AUTO}, {"always", TABLES_ALWAYS}, {"never", TABLES_NEVER}}),
+         "takes auto, always or never", "the fast engine's lane tables (default auto)"},
+        {"--table", nullptr, TAKE_FLAG(bTable), "", "one workload per window size, a row each"},
+        {"--no-reference", nullptr, TAKE_FLAG(bNoReference), "", "leave the plain scan out"}},
+       "",
+       true},
+      argc, argv, Operands);
+  const bool bReference = !bNoReference;
+  if (Operands.size() > 4) {
+    std::fprintf(stderr, "scan_bench: at most four numbers: nMoments iTwindow iTshift nPeriods\n");
+    return 2;
+  }
+  for (size_t i = 0; i < Operands.size(); ++i) {
+    int64_t v = 0;
+    if (!PARSE_WHOLE_TEXT(Operands[i], v) || v < 0 || v > INT32_MAX) {
+      std::fprintf(stderr, "scan_bench: \"%s\" is no whole number\n", Operands[i].c_str());
+      return 2;
     }
+    shape[i] = static_cast<int32_t>(v);
   }
   if (bTable) return TABLE(nThreadsAll, nRepeat);
   const int32_t nMoments = shape[0], iTwindow = shape[1], iTshift = shape[2], nPeriods = shape[3];
@@ -210,7 +220,7 @@ int main(int argc, char** argv) {
 
   std::printf("catalogue %d events, window %d, shift %d, %d periods: %d windows, %zu searches\n", nMoments,
               iTwindow, iTshift, nPeriods, layout.nWindows, nValues);
-  std::printf("hardware threads %d, best kind %s\n", ENGINE_THREADS(), KIND_NAME(ENGINE_BEST()));
+  std::printf("hardware threads %d, best kind %s\n", ENGINE_THREADS(), ENGINE_NAME(ENGINE_BEST()));
 
   // The fast scan first: its counts give the number of event-passes, the same for all.
   std::vector<float> First(nValues);
@@ -233,7 +243,7 @@ int main(int argc, char** argv) {
     std::printf("%-22s %9.3f s  %7.3f ns per event-pass\n", "reference, 1 thread", tReference,
                 1e9 * tReference / eventPasses);
   }
-  for (EngineKind k : {ENGINE_PORTABLE, ENGINE_AVX2, ENGINE_AVX512}) {
+  for (EngineKind k : ENGINE_KINDS()) {
     if (!ENGINE_SUPPORTED(k) || (kOnly >= 0 && k != kOnly)) continue;
     for (int nThreads : {1, nThreadsAll}) {
       if (k == ENGINE_PORTABLE && !bReference) continue;
@@ -249,7 +259,7 @@ int main(int argc, char** argv) {
         tCpu = r == 0 ? cr : std::min(tCpu, cr);
       }
       const bool bSame = std::memcmp(Got.data(), (bReference ? Reference : First).data(), nValues * sizeof(float)) == 0;
-      const std::string name = std::string(KIND_NAME(k)) + ", " + std::to_string(nThreads) + " thread" +
+      const std::string name = std::string(ENGINE_NAME(k)) + ", " + std::to_string(nThreads) + " thread" +
                                (nThreads == 1 ? "" : "s");
       std::printf("%-22s %9.3f s  %7.3f ns per event-pass (processor time %.3f ns)", name.c_str(), t,
                   1e9 * t / eventPasses, 1e9 * tCpu / eventPasses);

@@ -1,5 +1,5 @@
-// The files the two programs write in the working directory, by their names. The first
-// two pass from the scanner to the skeleton extractor, which reads them back.
+// Every file the programs write or read in a run's folder, by its name: the run's files
+// module (run_files.h) and the programs name them from here alone.
 #pragma once
 
 // The grid of DeltaLogLik over window end and log10 period (a Surfer ASCII grid).
@@ -10,3 +10,6 @@ inline constexpr char STRETCH_TABLE_FILE_NAME[] = "StretchCoeff.dat";
 inline constexpr char CURVE_DIRECTORY_NAME[] = "DeltaLogLik_for_each_Window";
 // The skeleton extractor's output.
 inline constexpr char SKELETON_FILE_NAME[] = "KTX_Skeleton.dat";
+// The significance report's two tables.
+inline constexpr char REPORT_FILE_NAME[] = "KTX_Report.csv";
+inline constexpr char LEVELS_FILE_NAME[] = "KTX_Levels.csv";

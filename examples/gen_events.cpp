@@ -26,11 +26,13 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "command_line.h"
 #include "random.h"
 
 namespace {
@@ -117,130 +119,73 @@ struct Options {
   double Productivity = 0.0;    // ETAS alpha
 };
 
-const char* const USAGE =
-    "Usage: gen_events [OPTIONS]\n"
-    "Writes a synthetic catalogue of event times, one per line, non-decreasing, drawn from\n"
-    "a Poisson process whose intensity is rate * (1 + depth * cos(2 pi t / period)).\n"
-    "\n"
-    "  --events N       number of events (default 5000)\n"
-    "  --period P[,P2..] period of the modulation in time units (default 40); with several\n"
-    "                   values the catalogue is cut into that many parts of equal numbers\n"
-    "                   of events, part k using period Pk (e.g. --period 40,80)\n"
-    "  --depth A        modulation depth, 0 to 1 (default 0.6; 0 gives a plain Poisson\n"
-    "                   process)\n"
-    "  --drift D        the period grows steadily by the fraction D from the first event to\n"
-    "                   the last (default 0; 0.5 ends 1.5 times as long, -0.5 half as long);\n"
-    "                   D > -1\n"
-    "  --rate R         mean number of events per time unit (default 1)\n"
-    "  --seed S         seed of the random numbers, 0 to 2^64-1 (default 1); the same seed\n"
-    "                   and options give the same file on every platform\n"
-    "  --output FILE    write to FILE instead of standard output\n"
-    "\n"
-    "Self-exciting catalogues (the process above, at rate * (1 - n), is then the\n"
-    "background; every event triggers on average n direct offspring):\n"
-    "  --branching N    branching ratio n, 0 <= n < 1 (default 0: no triggering)\n"
-    "  --delay KIND     exponential (default) or omori: the offspring's delay\n"
-    "  --tau T          mean of the exponential delay in time units (default 1)\n"
-    "  --omori-c C      Omori-like delay density (p-1) c^(p-1) / (t + c)^p: c (default\n"
-    "  --omori-p P      0.01) and p > 1 (default 1.1)\n"
-    "  --magnitudes     write a Gutenberg-Richter magnitude after each time\n"
-    "  --b-value B      its b-value (default 1)\n"
-    "  --m-min M        smallest magnitude (default 2); the largest is M + 5\n"
-    "  --productivity A offspring mean grows as 10^(A (m - M)) (ETAS alpha; default 0),\n"
-    "                   scaled so that its mean over the magnitudes stays n\n"
-    "  --help           show this text\n";
-
-bool PARSE_REAL(std::string_view text, double& value) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;  // from_chars takes no plus sign
-  const auto res = std::from_chars(first, last, value);
-  return res.ec == std::errc() && res.ptr == last && std::isfinite(value);
+// A comma-separated list of periods, each above 0.
+OptionTaker TAKE_PERIODS(std::vector<double>& periods) {
+  return [&periods](std::string_view text) {
+    periods.clear();
+    for (;;) {
+      const size_t comma = text.find(',');
+      double p = 0.0;
+      if (!PARSE_REAL_TEXT(text.substr(0, comma), p) || !(p > 0.0)) return false;
+      periods.push_back(p);
+      if (comma == std::string_view::npos) return true;
+      text.remove_prefix(comma + 1);
+    }
+  };
 }
 
-template <class Int>
-bool PARSE_WHOLE(std::string_view text, Int& value) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  const auto res = std::from_chars(first, last, value);
-  return res.ec == std::errc() && res.ptr == last && first != last;
-}
-
-bool PARSE_PERIODS(std::string_view text, std::vector<double>& periods) {
-  periods.clear();
-  size_t start = 0;
-  while (true) {
-    const size_t comma = text.find(',', start);
-    const std::string_view item =
-        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    double p = 0.0;
-    if (!PARSE_REAL(item, p) || !(p > 0.0)) return false;
-    periods.push_back(p);
-    if (comma == std::string_view::npos) return true;
-    start = comma + 1;
-  }
-}
-
-// Returns 0 to go on, 1 after --help, 2 after a fault (reported on standard error).
-int PARSE_OPTIONS(int argc, char** argv, Options& opt) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view name = argv[i];
-    if (name == "--help" || name == "-h") {
-      std::fputs(USAGE, stdout);
-      return 1;
-    }
-    if (name == "--magnitudes") {
-      opt.bMagnitudes = true;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "gen_events: %s needs a value (see --help)\n", argv[i]);
-      return 2;
-    }
-    const std::string_view value = argv[++i];
-    bool bGood = true;
-    if (name == "--events") {
-      bGood = PARSE_WHOLE(value, opt.nEvents) && opt.nEvents >= 1 && opt.nEvents <= 100000000;
-    } else if (name == "--period") {
-      bGood = PARSE_PERIODS(value, opt.Periods);
-    } else if (name == "--depth") {
-      bGood = PARSE_REAL(value, opt.Depth) && opt.Depth >= 0.0 && opt.Depth <= 1.0;
-    } else if (name == "--drift") {
-      bGood = PARSE_REAL(value, opt.Drift) && opt.Drift > -1.0;
-    } else if (name == "--rate") {
-      bGood = PARSE_REAL(value, opt.Rate) && opt.Rate > 0.0;
-    } else if (name == "--seed") {
-      bGood = PARSE_WHOLE(value, opt.iSeed);
-    } else if (name == "--branching") {
-      bGood = PARSE_REAL(value, opt.Branching) && opt.Branching >= 0.0 && opt.Branching < 1.0;
-    } else if (name == "--delay") {
-      bGood = value == "exponential" || value == "omori";
-      opt.bOmori = value == "omori";
-    } else if (name == "--tau") {
-      bGood = PARSE_REAL(value, opt.Tau) && opt.Tau > 0.0;
-    } else if (name == "--omori-c") {
-      bGood = PARSE_REAL(value, opt.OmoriC) && opt.OmoriC > 0.0;
-    } else if (name == "--omori-p") {
-      bGood = PARSE_REAL(value, opt.OmoriP) && opt.OmoriP > 1.0 && opt.OmoriP <= 10.0;
-    } else if (name == "--b-value") {
-      bGood = PARSE_REAL(value, opt.BValue) && opt.BValue > 0.0 && opt.BValue <= 10.0;
-    } else if (name == "--m-min") {
-      bGood = PARSE_REAL(value, opt.MinMagnitude) && std::fabs(opt.MinMagnitude) <= 100.0;
-    } else if (name == "--productivity") {
-      bGood = PARSE_REAL(value, opt.Productivity) && opt.Productivity >= 0.0 && opt.Productivity <= 3.0;
-    } else if (name == "--output" || name == "-o") {
-      opt.OutputName = std::string(value);
-      bGood = !opt.OutputName.empty();
-    } else {
-      std::fprintf(stderr, "gen_events: unknown option %s (see --help)\n", argv[i - 1]);
-      return 2;
-    }
-    if (!bGood) {
-      std::fprintf(stderr, "gen_events: bad value for %s: %s (see --help)\n", argv[i - 1], argv[i]);
-      return 2;
-    }
-  }
-  return 0;
+CommandSpec GENERATOR_COMMAND(Options& o) {
+  constexpr double HUGE_REAL = std::numeric_limits<double>::max();
+  return {
+      "gen_events",
+      "[OPTIONS]",
+      "Writes a synthetic catalogue of event times, one per line, non-decreasing, drawn from\n"
+      "a Poisson process whose intensity is rate * (1 + depth * cos(2 pi t / period)).\n",
+      {
+          {"--events", "N", TAKE_WHOLE(o.nEvents, int64_t{1}, int64_t{100000000}),
+           "needs a whole number from 1 to 100000000", "number of events (default 5000)"},
+          {"--period", "P[,P2..]", TAKE_PERIODS(o.Periods), "needs periods above 0, comma-separated",
+           "period of the modulation in time units (default 40); with several\n"
+           "values the catalogue is cut into that many parts of equal numbers\n"
+           "of events, part k using period Pk (e.g. --period 40,80)"},
+          {"--depth", "A", TAKE_REAL(o.Depth, 0.0, 1.0), "needs a number from 0 to 1",
+           "modulation depth, 0 to 1 (default 0.6; 0 gives a plain Poisson\nprocess)"},
+          {"--drift", "D", TAKE_REAL(o.Drift, std::nextafter(-1.0, 0.0), HUGE_REAL), "needs a number above -1",
+           "the period grows steadily by the fraction D from the first event to\n"
+           "the last (default 0; 0.5 ends 1.5 times as long, -0.5 half as long);\nD > -1"},
+          {"--rate", "R", TAKE_REAL(o.Rate, std::numeric_limits<double>::denorm_min(), HUGE_REAL),
+           "needs a number above 0", "mean number of events per time unit (default 1)"},
+          {"--seed", "S", TAKE_WHOLE(o.iSeed, uint64_t{0}, UINT64_MAX),
+           "needs a whole number from 0 to 18446744073709551615",
+           "seed of the random numbers, 0 to 2^64-1 (default 1); the same seed\n"
+           "and options give the same file on every platform"},
+          {"--output", "FILE", TAKE_TEXT(o.OutputName), "needs a file name",
+           "write to FILE instead of standard output"},
+          {"--branching", "N", TAKE_REAL(o.Branching, 0.0, std::nextafter(1.0, 0.0)), "needs a number from 0 to below 1",
+           "self-exciting catalogue: the process above, at rate * (1 - N), is\n"
+           "the background, and every event triggers on average N direct\n"
+           "offspring (default 0: no triggering)"},
+          {"--delay", "KIND", TAKE_CHOICE(o.bOmori, {{"exponential", false}, {"omori", true}}),
+           "takes exponential or omori", "the offspring's delay: exponential (default) or omori"},
+          {"--tau", "T", TAKE_REAL(o.Tau, std::numeric_limits<double>::denorm_min(), HUGE_REAL),
+           "needs a number above 0", "mean of the exponential delay in time units (default 1)"},
+          {"--omori-c", "C", TAKE_REAL(o.OmoriC, std::numeric_limits<double>::denorm_min(), HUGE_REAL),
+           "needs a number above 0", "Omori-like delay density (p-1) c^(p-1) / (t + c)^p: c (default 0.01)"},
+          {"--omori-p", "P", TAKE_REAL(o.OmoriP, std::nextafter(1.0, 2.0), 10.0), "needs a number above 1, to 10",
+           "... and p (default 1.1)"},
+          {"--magnitudes", nullptr, TAKE_FLAG(o.bMagnitudes), "takes no value",
+           "write a Gutenberg-Richter magnitude after each time"},
+          {"--b-value", "B", TAKE_REAL(o.BValue, std::numeric_limits<double>::denorm_min(), 10.0),
+           "needs a number above 0, to 10", "the magnitudes' b-value (default 1)"},
+          {"--m-min", "M", TAKE_REAL(o.MinMagnitude, -100.0, 100.0), "needs a number from -100 to 100",
+           "smallest magnitude (default 2); the largest is M + 5"},
+          {"--productivity", "A", TAKE_REAL(o.Productivity, 0.0, 3.0), "needs a number from 0 to 3",
+           "an event of magnitude m has 10^(A (m - M)) times the offspring of\n"
+           "one of M (ETAS alpha; default 0), scaled so that their mean stays N"},
+      },
+      "Exit status: 0 done; 1 the output cannot be written, or a cascade of offspring runs\n"
+      "away; 2 a bad option.\n",
+  };
 }
 
 // --- the catalogue --------------------------------------------------------------------
@@ -281,7 +226,6 @@ bool WRITE_CATALOGUE(const Options& opt, std::FILE* out) {
   }
   return std::fflush(out) == 0;
 }
-
 
 // --- the self-exciting catalogue ------------------------------------------------------
 
@@ -395,9 +339,8 @@ int WRITE_CLUSTERED_CATALOGUE(const Options& opt, std::FILE* out) {
 
 int main(int argc, char** argv) {
   Options opt;
-  const int iParsed = PARSE_OPTIONS(argc, argv, opt);
-  if (iParsed == 1) return 0;
-  if (iParsed == 2) return 2;
+  std::vector<std::string> Operands;
+  TAKE_COMMAND_LINE(GENERATOR_COMMAND(opt), argc, argv, Operands);
 
   std::FILE* out = stdout;
   if (!opt.OutputName.empty()) {

@@ -17,10 +17,9 @@
 
 #include "freeform.h"
 #include "fuzz_console.h"
-#include "grid.h"
+#include "inputs.h"
 #include "output_file.h"
 #include "skeleton.h"
-#include "stretch_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_WRITE_FILE("KTX_out.grd", data, size);
@@ -40,14 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A stretch table of as many windows, each with the coefficient 1, that the folder
   // still holds as read.
   FUZZ_WRITE_FILE("StretchCoeff.dat", nullptr, 0);
-  StretchCoefficients table;
-  LOAD_STRETCH_TABLE(table);
+  StretchTable table;
+  FileIdentity TableRead;
+  LOAD_STRETCH_TABLE(table, TableRead);
   table.nWindows = nWindows;
   table.StretchCoeff.assign(static_cast<size_t>(nWindows), 1.0f);
   table.WindowEnd.assign(static_cast<size_t>(nWindows), 0.0f);
   Grid grid;
   try {
-    LOAD_GRID(table, grid);
+    LOAD_GRID(table, TableRead, grid);
     if (grid.nX != nWindows || grid.Z.size() != static_cast<size_t>(grid.nX) * static_cast<size_t>(grid.nY > 0 ? grid.nY : 0)) {
       std::abort();
     }

@@ -12,16 +12,17 @@
 
 #include "freeform.h"
 #include "fuzz_console.h"
-#include "stretch_table.h"
+#include "inputs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_WRITE_FILE("StretchCoeff.dat", data, size);
   FUZZ_CONSOLE_RESET("");
   const int fd = FUZZ_LOWEST_FREE_FD();
-  StretchCoefficients table;
+  StretchTable table;
+  FileIdentity TableRead;
   table.nWindows = -1;
   try {
-    LOAD_STRETCH_TABLE(table);
+    LOAD_STRETCH_TABLE(table, TableRead);
   } catch (const ProgramEnd&) {
     std::abort();
   }

@@ -4,14 +4,18 @@
 // array and runs the stages in sequence.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cell_fits.h"
 #include "clustered_null.h"
 #include "console.h"
 #include "faults.h"
 #include "file_names.h"
+#include "event_file.h"
 #include "freeform.h"
 #include "null_scan.h"
 #include "options.h"
@@ -58,6 +62,36 @@ void CHECK_EVENTS_MATCH_RUN(const std::string& Path, const std::vector<float>& E
   }
 }
 
+// The fits come from scanning the event file again; its increments must be the grid's, to
+// the grid's digits (cells at the floor aside), or the fits are of another scan.
+void NOTE_FITS_AGAINST_GRID(const CellFits& fits, const Grid& grid) {
+  int64_t nDiffer = 0;
+  for (size_t at = 0; at < grid.Z.size(); ++at) {
+    const double d = fits.DeltaLogLik[at], z = grid.Z[at];
+    if (std::isnan(d) && std::isnan(z)) continue;
+    if (d <= DELTA_LOGLIK_FLOOR && z <= 1.0e-30) continue;
+    if (!(std::fabs(d - z) <= 2.0e-6 * std::max(1.0, std::fabs(d)))) ++nDiffer;
+  }
+  if (nDiffer > 0) {
+    REPORT_NOTE(std::to_string(nDiffer) + " cells of the event file's scan differ from the grid's DeltaLogLik: "
+                "their amplitudes and peak times may be of another scan");
+  }
+}
+
+void LOAD_GRID_FILE(const std::string& Path, Grid& grid) {
+  LineSource src;
+  if (!OPEN_RUN_FILE(src, Path)) REPORT_FAULT("cannot open the grid \"" + Path + "\"");
+  READ_GRID_COUNTS(src, Path, REPORT_FAULT, grid);
+  if (grid.nX < 1 || grid.nY < 1) REPORT_FAULT("the grid \"" + Path + "\" counts no cells");
+  READ_GRID_VALUES(src, Path, REPORT_FAULT, grid);
+}
+
+void LOAD_STRETCH_FILE(const std::string& Path, StretchTable& table) {
+  LineSource src;
+  if (!OPEN_RUN_FILE(src, Path)) REPORT_FAULT("cannot open the stretch table \"" + Path + "\"");
+  READ_STRETCH_TABLE(src, Path, table);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,8 +102,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ktx-report: %s\n", reason.c_str());
     return 2;
   }
-  if (options.bHelp) {
-    WRITE_STDOUT_TEXT(USAGE_TEXT());
+  if (options.bHelp || options.bVersion) {
+    WRITE_STDOUT_TEXT(options.bHelp ? USAGE_TEXT() : VERSION_TEXT("ktx-report"));
     return 0;
   }
   const std::string Dir = options.Dir;
@@ -81,19 +115,34 @@ int main(int argc, char** argv) {
   RunLayout run;
   MAKE_RUN_LAYOUT(grid, table, run);
   std::vector<float> RealPeriod;
-  FIND_REAL_PERIODS(Dir + "/DeltaLogLik_for_each_Window", run, table, RealPeriod);
+  FIND_REAL_PERIODS(Dir + "/" + CURVE_DIRECTORY_NAME, run, table, RealPeriod);
 
   std::vector<SkeletonLine> Skeleton;
   std::vector<uint8_t> SkeletonMarks;
-  bool bSkeletonRead = LOAD_SKELETON_FILE(Dir + "/KTX_Skeleton.dat", Skeleton);
+  bool bSkeletonRead = READ_SKELETON_FILE(Dir + "/" + SKELETON_FILE_NAME, REPORT_FAULT, Skeleton);
   int64_t iBadLine = 0;
   if (!MARK_SKELETON_CELLS(Skeleton, grid, run, SkeletonMarks, iBadLine)) {
-    REPORT_NOTE("KTX_Skeleton.dat is left out: its line " + std::to_string(iBadLine) +
+    REPORT_NOTE(std::string(SKELETON_FILE_NAME) + " is left out: its line " + std::to_string(iBadLine) +
                 " is no local maximum of this grid (a skeleton of another run?)");
     bSkeletonRead = false;
   }
 
+  std::vector<uint8_t> LocalMax;
+  MARK_LOCAL_MAXIMA(grid, LocalMax);
+
   const ScanLayout& scan = run.Scan;
+  std::vector<float> EventTimes;
+  CellFits fits;
+  const bool bEvents = !options.EventsFile.empty();
+  if (bEvents) {
+    LOAD_EVENT_FILE(options.EventsFile, EventTimes);
+    CHECK_EVENTS_MATCH_RUN(options.EventsFile, EventTimes, run, table);
+    FIT_CELLS(scan, EventTimes, options.nThreads, fits);
+    NOTE_FITS_AGAINST_GRID(fits, grid);
+  } else {
+    REPORT_NOTE("no event file: amplitude, its interval and peak_time are left empty (give --events FILE)");
+  }
+
   const SearchEngine engine = REPORT_ENGINE(options.nThreads);
   CellVerdicts verdicts;
   START_VERDICTS(grid, verdicts);
@@ -112,9 +161,6 @@ int main(int argc, char** argv) {
     for (int32_t m = 1; m <= scan.nWindows; ++m) JUDGE_COLUMN(null, grid, m, verdicts);
     ADD_LEVELS(null, options.Alphas, 0, Levels);
   } else if (options.iNull == NULL_INTERVALS) {
-    std::vector<float> EventTimes;
-    LOAD_EVENT_FILE(options.EventsFile, EventTimes);
-    CHECK_EVENTS_MATCH_RUN(options.EventsFile, EventTimes, run, table);
     const double nScans = static_cast<double>(options.nSimulations) * scan.nWindows;
     REPORT_NOTE("intervals null: " + std::to_string(options.nSimulations) + " surrogates x " +
                 std::to_string(scan.nWindows) + " windows = " + ROUNDED(nScans, 6) + " window scans, " +
@@ -133,15 +179,9 @@ int main(int argc, char** argv) {
     }
     END_PROGRESS(progress);
   } else {
-    std::vector<float> EventTimes;
-    LOAD_EVENT_FILE(options.EventsFile, EventTimes);
-    CHECK_EVENTS_MATCH_RUN(options.EventsFile, EventTimes, run, table);
     std::vector<double> Times(EventTimes.begin(), EventTimes.end()), Magnitudes;
     if (options.bMagnitudes) LOAD_MAGNITUDES(options.EventsFile, Times.size(), Magnitudes);
-    std::string reason;
-    if (!FIT_CLUSTERED_MODEL(Times, Magnitudes, model, reason)) {
-      REPORT_FAULT(reason);
-    }
+    if (!FIT_CLUSTERED_MODEL(Times, Magnitudes, model, reason)) REPORT_FAULT(reason);
     bModel = true;
     WRITE_MODEL_TABLE(Dir + "/KTX_Model.csv", model);
     std::vector<double> Periods(static_cast<size_t>(scan.nPeriods));
@@ -170,9 +210,9 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  WRITE_REPORT_TABLE(Dir + "/KTX_Report.csv", grid, table, run, RealPeriod, verdicts, SkeletonMarks,
-                     bModel ? &Statistic.Z : nullptr);
-  WRITE_LEVELS_TABLE(Dir + "/KTX_Levels.csv", Levels, bPerWindow);
+  WRITE_REPORT_TABLE(Dir + "/" + REPORT_FILE_NAME, grid, table, run, RealPeriod, verdicts, SkeletonMarks, LocalMax,
+                     bEvents ? &fits : nullptr, bModel ? &Statistic.Z : nullptr);
+  WRITE_LEVELS_TABLE(Dir + "/" + LEVELS_FILE_NAME, Levels, bPerWindow);
 
   SummaryInputs in{&options, &run,   &grid, &table, &RealPeriod, &verdicts, &Levels, &SkeletonMarks,
                    bSkeletonRead, static_cast<int64_t>(Skeleton.size()), bModel ? &model : nullptr,

@@ -1,10 +1,13 @@
 // The command line of ktx-report: options in the usual form ("--name VALUE" or
-// "--name=VALUE"), checked before any file is read.
+// "--name=VALUE"), checked before any file is read. Its table is in options.cpp: an
+// option is one entry there and a field here.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "command_line.h"
 
 enum NullKind { NULL_POISSON = 0, NULL_INTERVALS = 1, NULL_CLUSTERED = 2 };
 
@@ -24,11 +27,12 @@ struct ReportOptions {
   std::string Dir = ".";
   int nThreads = 0;        // 0: every core
   bool bHelp = false;
+  bool bVersion = false;
 };
 
 // Fills options from the arguments; false with a one-line reason when they cannot be
 // taken (an unknown option, a value missing or out of range, the intervals or
-// clustered null without an event file).
+// clustered null without an event file, magnitudes without the clustered null). --help and --version set bHelp or bVersion and nothing else.
 bool PARSE_OPTIONS(int argc, char** argv, ReportOptions& options, std::string& reason);
 
 // The text of --help.

@@ -4,7 +4,6 @@
 
 #include "faults.h"
 #include "render.h"
-#include "skeleton.h"
 
 namespace {
 
@@ -19,12 +18,12 @@ bool PERIODS_FROM_CURVES(const std::string& CurveDir, const RunLayout& run, cons
   std::vector<float> Periods;
   for (int32_t m = 1; m <= nX; ++m) {
     const std::string Path = CurveDir + "/" + CURVE_FILE_NAME(WINDOW_END(run.Scan, m));
-    if (!LOAD_CURVE_PERIODS(Path, nY, Periods)) {
+    if (!READ_CURVE_PERIODS(Path, nY, Periods)) {
       why = "\"" + Path + "\" is missing or does not hold " + std::to_string(nY) + " lines";
       return false;
     }
     for (int32_t j = 1; j <= nY; ++j) {
-      const size_t at = static_cast<size_t>(j - 1) * nX + (m - 1);
+      const size_t at = GRID_CELL(nX, m, j);
       const double a = Periods[j - 1], b = Formula[at];
       // A window of infinite coefficient has period 0 in both; NaN agrees with nothing.
       if (!(a == b || std::fabs(a - b) <= CURVE_AGREEMENT * std::fabs(b))) {
@@ -39,21 +38,13 @@ bool PERIODS_FROM_CURVES(const std::string& CurveDir, const RunLayout& run, cons
 
 }  // namespace
 
-std::string CURVE_FILE_NAME(int32_t iWindowEnd) {
-  std::string Name = FORMAT_INTEGER(iWindowEnd, 10);
-  for (char& c : Name) {
-    if (c == ' ') c = '0';
-  }
-  return Name + ".dat";
-}
-
 void FIND_REAL_PERIODS(const std::string& CurveDir, const RunLayout& run, const StretchTable& table,
                        std::vector<float>& RealPeriod) {
   const int32_t nX = run.Scan.nWindows, nY = run.Scan.nPeriods;
   std::vector<float> Formula(static_cast<size_t>(nX) * nY);
   for (int32_t j = 1; j <= nY; ++j) {
     for (int32_t m = 1; m <= nX; ++m) {
-      Formula[static_cast<size_t>(j - 1) * nX + (m - 1)] = REAL_PERIOD(run.LogPeriod[j - 1], table.StretchCoeff[m - 1]);
+      Formula[GRID_CELL(nX, m, j)] = REAL_PERIOD(run.LogPeriod[j - 1], table.StretchCoeff[m - 1]);
     }
   }
   RealPeriod = Formula;

@@ -19,7 +19,3 @@
 // curve files.
 void FIND_REAL_PERIODS(const std::string& CurveDir, const RunLayout& run, const StretchTable& table,
                        std::vector<float>& RealPeriod);
-
-// The name of the curve file of the window that ends at iWindowEnd: ten digits with
-// leading zeros and ".dat".
-std::string CURVE_FILE_NAME(int32_t iWindowEnd);

@@ -5,24 +5,34 @@
 
 void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const StretchTable& table,
                         const RunLayout& run, const std::vector<float>& RealPeriod, const CellVerdicts& verdicts,
-                        const std::vector<uint8_t>& SkeletonMarks, const std::vector<float>* Statistic) {
+                        const std::vector<uint8_t>& SkeletonMarks, const std::vector<uint8_t>& LocalMax,
+                        const CellFits* fits, const std::vector<float>* Statistic) {
   OutputFile file;
   OPEN_OUTPUT(file, Path, true);
-  WRITE_TEXT_LINE(file, std::string("window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,") +
-                            (Statistic ? "conditional_gain," : "") +
-                            "p_cell,p_cell_bound,fap_window,fap_window_bound,skeleton");
+  WRITE_TEXT_LINE(file,
+                  std::string("window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,") +
+                  (Statistic ? "conditional_gain," : "") +
+                  "p_cell,p_cell_bound,fap_window,fap_window_bound,skeleton,local_max,amplitude,amplitude_low,"
+                  "amplitude_high,peak_time");
   std::string line;
   for (int32_t m = 1; m <= grid.nX; ++m) {
     const std::string head = std::to_string(WINDOW_END(run.Scan, m)) + "," + SHORTEST(table.WindowEndTime[m - 1]) +
                              "," + SHORTEST(table.WindowLength[m - 1]) + ",";
     for (int32_t j = 1; j <= grid.nY; ++j) {
-      const size_t at = static_cast<size_t>(j - 1) * grid.nX + (m - 1);
+      const size_t at = GRID_CELL(grid.nX, m, j);
       line = head;
       line += SHORTEST(run.LogPeriod[j - 1]) + "," + SHORTEST(RealPeriod[at]) + "," + SHORTEST(grid.Z[at]) + ",";
       if (Statistic) line += SHORTEST((*Statistic)[at]) + ",";
       line += PROBABILITY_FIELDS(verdicts.Cell[at], verdicts.bKnown[at]) + ",";
       line += PROBABILITY_FIELDS(verdicts.Window[at], verdicts.bKnown[at]) + ",";
-      line += SkeletonMarks[at] ? "1" : "0";
+      line += SkeletonMarks[at] ? "1," : "0,";
+      line += LocalMax[at] ? "1," : "0,";
+      if (fits == nullptr) {
+        line += ",,,";
+      } else {
+        line += SHORTEST(fits->Amplitude[at]) + "," + SHORTEST(fits->AmplitudeLow[at]) + "," +
+                SHORTEST(fits->AmplitudeHigh[at]) + "," + SHORTEST(static_cast<float>(fits->PeakTime[at]));
+      }
       WRITE_TEXT_LINE(file, line);
     }
   }

@@ -4,7 +4,6 @@
 
 #include "faults.h"
 #include "render.h"
-#include "skeleton.h"
 
 void MAKE_RUN_LAYOUT(const Grid& grid, const StretchTable& table, RunLayout& run) {
   if (static_cast<int64_t>(table.WindowEnd.size()) != grid.nX) {

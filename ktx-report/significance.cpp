@@ -9,7 +9,7 @@ void START_VERDICTS(const Grid& grid, CellVerdicts& verdicts) {
 
 void JUDGE_COLUMN(const NullTable& table, const Grid& grid, int32_t m, CellVerdicts& verdicts) {
   for (int32_t j = 1; j <= grid.nY; ++j) {
-    const size_t at = static_cast<size_t>(j - 1) * grid.nX + (m - 1);
+    const size_t at = GRID_CELL(grid.nX, m, j);
     const float v = grid.Z[at];
     const std::vector<float>& Cells = table.NodeCellsSorted.empty() ? table.CellsSorted : table.NodeCellsSorted[j - 1];
     verdicts.bKnown[at] = PROBABILITY_OF_REACHING(Cells, v, verdicts.Cell[at]) &&

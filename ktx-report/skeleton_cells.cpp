@@ -1,5 +1,7 @@
 #include "skeleton_cells.h"
 
+#include <cmath>
+
 #include "render.h"
 
 namespace {
@@ -21,15 +23,19 @@ size_t CELL_OF(const SkeletonLine& s, const Grid& grid, const RunLayout& run) {
   if (offset < 0 || offset % run.Scan.iTshift != 0 || offset / run.Scan.iTshift >= grid.nX) return NO_CELL;
   const int32_t m = static_cast<int32_t>(offset / run.Scan.iTshift) + 1;
   const int32_t j = ROW_OF(run, s.LogPeriod);
-  if (j < 2 || j >= grid.nY) return NO_CELL;
-  const auto at = [&](int32_t row) { return static_cast<size_t>(row - 1) * grid.nX + (m - 1); };
-  // merrowin's comparisons: a NaN node passes, a NaN neighbour holds nothing back.
-  const float v = grid.Z[at(j)];
-  if (grid.Z[at(j - 1)] >= v || grid.Z[at(j + 1)] >= v) return NO_CELL;
-  return at(j);
+  // merrowin's own rule, whatever threshold it was given.
+  if (!IS_SKELETON_NODE(grid, m, j, -INFINITY)) return NO_CELL;
+  return GRID_CELL(grid.nX, m, j);
 }
 
 }  // namespace
+
+void MARK_LOCAL_MAXIMA(const Grid& grid, std::vector<uint8_t>& Marks) {
+  Marks.assign(grid.Z.size(), 0);
+  for (int32_t m = 1; m <= grid.nX; ++m) {
+    for (int32_t j = 1; j <= grid.nY; ++j) Marks[GRID_CELL(grid.nX, m, j)] = IS_SKELETON_NODE(grid, m, j, 0.0f) ? 1 : 0;
+  }
+}
 
 bool MARK_SKELETON_CELLS(const std::vector<SkeletonLine>& Lines, const Grid& grid, const RunLayout& run,
                          std::vector<uint8_t>& Marks, int64_t& iBadLine) {

@@ -13,3 +13,7 @@
 // receives the line's number (from 1), and false is returned.
 bool MARK_SKELETON_CELLS(const std::vector<SkeletonLine>& Lines, const Grid& grid, const RunLayout& run,
                          std::vector<uint8_t>& Marks, int64_t& iBadLine);
+
+// Marks (1) every cell that merrowin lists at threshold 0: a local maximum over period
+// by its rule (IS_SKELETON_NODE), so the report needs no merrowin run before it.
+void MARK_LOCAL_MAXIMA(const Grid& grid, std::vector<uint8_t>& Marks);

@@ -19,7 +19,8 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
   const ReportOptions& o = *in.Options;
   const ScanLayout& scan = in.Run->Scan;
   const bool bPerWindow = o.iNull == NULL_INTERVALS;
-  std::string t;
+  // The version first: a summary kept with its results says which program made them.
+  std::string t = VERSION_TEXT("ktx-report");
   t += "Run: " + std::to_string(scan.nWindows) + " windows of " + std::to_string(scan.iTwindow) + " events";
   if (scan.nWindows > 1) t += ", shifted by " + std::to_string(scan.iTshift);
   t += ", " + std::to_string(scan.nPeriods) + " period nodes.\n";
@@ -95,7 +96,7 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
   std::string rows;
   for (int32_t m = 1; m <= grid.nX; ++m) {
     for (int32_t j = 1; j <= grid.nY; ++j) {
-      const size_t at = static_cast<size_t>(j - 1) * grid.nX + (m - 1);
+      const size_t at = GRID_CELL(grid.nX, m, j);
       if (!(*in.SkeletonMarks)[at] || !v.bKnown[at]) continue;
       std::string reaches;
       for (size_t a = 0; a < o.Alphas.size(); ++a) {

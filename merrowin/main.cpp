@@ -1,24 +1,26 @@
 // merrowin: skeleton extractor. Reads the scanner's stretch table and grid, asks for a
 // threshold and writes the skeleton; main owns every array.
 #include "console.h"
-#include "grid.h"
+#include "inputs.h"
 #include "skeleton.h"
 #include "skeleton_banner.h"
-#include "stretch_table.h"
+#include "skeleton_options.h"
 #include "threshold.h"
 
-int main() {
+int main(int argc, char** argv) {
   CONSOLE_START("merrowin");
+  TAKE_SKELETON_OPTIONS(argc, argv);
   WRITE_SKELETON_BANNER();
 
-  StretchCoefficients table;
-  LOAD_STRETCH_TABLE(table);
+  StretchTable table;
+  FileIdentity TableRead;
+  LOAD_STRETCH_TABLE(table, TableRead);
 
   float Threshold = 0.0f;
   ASK_THRESHOLD(Threshold);
 
   Grid grid;
-  LOAD_GRID(table, grid);
+  LOAD_GRID(table, TableRead, grid);
 
   WRITE_SKELETON(grid, table.StretchCoeff, Threshold);
   NORMAL_END();

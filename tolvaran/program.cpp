@@ -8,11 +8,13 @@
 #include "events.h"
 #include "layout.h"
 #include "scan.h"
+#include "scan_options.h"
 #include "scanner_banner.h"
 #include "writers.h"
 
 void RUN_TOLVARAN(int argc, char** argv, const SearchEngine& engine) {
   CONSOLE_START("tolvaran");
+  TAKE_SCAN_OPTIONS(argc, argv);
   WRITE_BANNER();
   // The run owns every array; each is sized once its count is known.
   std::vector<float> EventTimes;

@@ -21,6 +21,11 @@ double NORMALISE_WINDOW(const ScanLayout& layout, const float* EventTimes, int64
 
 void SEARCH_REFERENCE(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
                       const ScanProgress& progress) {
+  SEARCH_REFERENCE_FIT(layout, EventTimes, DeltaLogLik, nullptr, nullptr, progress);
+}
+
+void SEARCH_REFERENCE_FIT(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, float* Amplitude,
+                          float* Phase, const ScanProgress& progress) {
   std::vector<float> WindowTimes;
   TAKE_STORAGE(WindowTimes, static_cast<uint64_t>(layout.iTwindow), "the normalised times of a window");
   for (int64_t m = 1; m <= layout.nWindows; ++m) {
@@ -28,7 +33,10 @@ void SEARCH_REFERENCE(const ScanLayout& layout, const float* EventTimes, float* 
     for (int64_t p = 1; p <= layout.nPeriods; ++p) {
       float A = 0.0f, FI = 0.0f, F = 0.0f;
       FIND_AFI(NODE_OMEGA(layout, p), A, FI, F, layout.iTwindow, WindowTimes.data(), 0.0f);
-      DeltaLogLik[RESULT_SLOT(layout, m, p)] = F;
+      const int64_t slot = RESULT_SLOT(layout, m, p);
+      DeltaLogLik[slot] = F;
+      if (Amplitude != nullptr) Amplitude[slot] = A;
+      if (Phase != nullptr) Phase[slot] = FI;
       if (progress) progress(static_cast<int32_t>(m), static_cast<int32_t>(p));
     }
   }

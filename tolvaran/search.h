@@ -29,3 +29,8 @@ double NORMALISE_WINDOW(const ScanLayout& layout, const float* EventTimes, int64
 // The plain engine: one FIND_AFI per (window, period node) in scan order.
 void SEARCH_REFERENCE(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
                       const ScanProgress& progress);
+// The same, also keeping at each result's slot the A and FI that FIND_AFI leaves (the
+// final amplitude and phase, where the DeltaLogLik was evaluated) in Amplitude and Phase,
+// either of which may be null.
+void SEARCH_REFERENCE_FIT(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, float* Amplitude,
+                          float* Phase, const ScanProgress& progress);

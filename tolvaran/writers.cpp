@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "console.h"
-#include "file_names.h"
-#include "render.h"
+#include "run_files.h"
 
 namespace {
 
@@ -36,17 +35,14 @@ std::string CURRENT_DIRECTORY() {
 void WRITE_GRID(const ScanLayout& layout, const ScanResults& results, OutputGroup* group) {
   OutputFile file;
   OPEN_OUTPUT(file, GRID_FILE_NAME, false, group);
-  WRITE_FORMATTED(file, "(A4)", {"DSAA"});
-  WRITE_FREE(file, {layout.nWindows, layout.nPeriods});
-  WRITE_FREE(file, {layout.iTwindow, WINDOW_END(layout, layout.nWindows)});
-  WRITE_FREE(file, {0.0f, layout.Log10Window});
-  WRITE_FREE(file, {results.DeltaLogLikMin, results.DeltaLogLikMax});
+  WRITE_GRID_HEADER(file, layout.nWindows, layout.nPeriods, layout.iTwindow, WINDOW_END(layout, layout.nWindows),
+                    layout.Log10Window, results.DeltaLogLikMin, results.DeltaLogLikMax);
   // A row is one period node across all windows; in memory the nodes of one window
   // are adjacent, so the row is gathered first.
   std::vector<float> Row(static_cast<size_t>(layout.nWindows));
   for (int64_t p = 1; p <= layout.nPeriods; ++p) {
     for (int64_t m = 1; m <= layout.nWindows; ++m) Row[m - 1] = results.DeltaLogLik[RESULT_SLOT(layout, m, p)];
-    WRITE_FREE(file, Row.data(), Row.size());
+    WRITE_GRID_ROW(file, Row.data(), Row.size());
   }
   CLOSE_OUTPUT(file);
 }
@@ -55,19 +51,14 @@ void WRITE_STRETCH_TABLE(const ScanLayout& layout, const ScanResults& results, O
   OutputFile file;
   OPEN_OUTPUT(file, STRETCH_TABLE_FILE_NAME, false, group);
   for (int64_t m = 1; m <= layout.nWindows; ++m) {
-    WRITE_FORMATTED(file, "(I10,3G15.6)",
-                    {WINDOW_END(layout, m), results.WindowEndTime[m - 1], results.WindowLength[m - 1],
-                     results.StretchCoeff[m - 1]});
+    WRITE_STRETCH_RECORD(file, WINDOW_END(layout, m), results.WindowEndTime[m - 1], results.WindowLength[m - 1],
+                         results.StretchCoeff[m - 1]);
   }
   CLOSE_OUTPUT(file);
 }
 
 std::string WINDOW_CURVE_NAME(const std::string& CurrentDir, int32_t iWindowEnd) {
-  std::string WindowNumber = FORMAT_INTEGER(iWindowEnd, 10);
-  for (char& c : WindowNumber) {
-    if (c == ' ') c = '0';
-  }
-  const std::string Relative = std::string(CURVE_DIRECTORY_NAME) + "/" + WindowNumber + ".dat";
+  const std::string Relative = std::string(CURVE_DIRECTORY_NAME) + "/" + CURVE_FILE_NAME(iWindowEnd);
   // A name the system cannot take whole is given relative to the current directory.
   if (CurrentDir.empty() || CurrentDir.size() + 1 + Relative.size() >= PATH_MAX) return Relative;
   return CurrentDir + "/" + Relative;
@@ -82,9 +73,8 @@ void WRITE_WINDOW_CURVES(const ScanLayout& layout, const ScanResults& results) {
     OutputFile file;
     OPEN_OUTPUT(file, WINDOW_CURVE_NAME(CurrentDir, WINDOW_END(layout, m)));
     for (int64_t p = 1; p <= layout.nPeriods; ++p) {
-      WRITE_FORMATTED(file, "(2G15.6)",
-                      {NODE_REAL_PERIOD(layout, p, results.StretchCoeff[m - 1]),
-                       results.DeltaLogLik[RESULT_SLOT(layout, m, p)]});
+      WRITE_CURVE_LINE(file, NODE_REAL_PERIOD(layout, p, results.StretchCoeff[m - 1]),
+                       results.DeltaLogLik[RESULT_SLOT(layout, m, p)]);
     }
     CLOSE_OUTPUT(file);
   }

@@ -27,7 +27,7 @@ check "the report has a header and 14 x 10 rows" test "$(wc -l <KTX_Report.csv)"
 check "every line of both tables ends in CR LF" \
   test "$(cat KTX_Report.csv KTX_Levels.csv | grep -vc $'\r$')" = 0
 check "the report's header" test "$(head -n 1 KTX_Report.csv | tr -d '\r')" = \
-  "window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,p_cell,p_cell_bound,fap_window,fap_window_bound,skeleton"
+  "window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,p_cell,p_cell_bound,fap_window,fap_window_bound,skeleton,local_max,amplitude,amplitude_low,amplitude_high,peak_time"
 check "the levels: header and one row per alpha" test "$(tr -d '\r' <KTX_Levels.csv | cut -d, -f1 | tr '\n' ' ')" = \
   "alpha 0.05 0.01 "
 check "39 simulations cannot resolve alpha 0.01: the level is flagged as a bound, with an unknown s.e." \
@@ -45,11 +45,40 @@ all_numbers() {
   tr -d '\r' <"$1" | awk -F, 'NR > 1 { for (k = 1; k <= NF; k++) if ($k !~ /^(-?[0-9.]+([eE][-+]?[0-9]+)?|inf)$/) bad++ }
                                 END { exit bad > 0 }'
 }
-check "every field of KTX_Report.csv is a number" all_numbers KTX_Report.csv
-check "every field of KTX_Levels.csv is a number" all_numbers KTX_Levels.csv
+check "without the event file the fits are empty, with a note" \
+  test "$(tr -d '\r' <KTX_Report.csv | awk -F, 'NR > 1 && $13 $14 $15 $16 != ""' | wc -l)" = 0 -a \
+  "$(grep -c "no event file" err1.txt)" = 1
+cut -d, -f1-12 KTX_Report.csv >report12.csv
+check "every field of KTX_Report.csv is a number but the fits" all_numbers report12.csv
 check "one skeleton cell per KTX_Skeleton.dat line" \
   test "$(tr -d '\r' <KTX_Report.csv | awk -F, '$11 == 1' | wc -l)" = "$(grep -c . KTX_Skeleton.dat)"
 check "the summary gives merrowin's threshold" grep -q "merrowin threshold" summary1.txt
+check "the summary opens with the version" grep -q "^ktx-report [0-9][0-9.]*$" <(head -1 summary1.txt)
+
+# The fits, from the event file, in a copy of the run (merrowin at threshold 0 replaces
+# its skeleton there).
+rm -rf ../fit && cp -r . ../fit && cd ../fit || exit 1
+  "$Report" --simulations 39 --threads 1 --events events.txt >/dev/null 2>err_fit.txt
+  check "with the event file, no note on the fits" sh -c "! grep -q 'no event file' err_fit.txt"
+  check "the other columns do not change with the fits" \
+    test "$(cut -d, -f1-12 KTX_Report.csv | md5sum)" = "$(cut -d, -f1-12 report1.csv | md5sum)"
+  check "every field of KTX_Report.csv is a number, with the fits" all_numbers KTX_Report.csv
+  check "amplitude_low <= amplitude <= amplitude_high, within 0 to 1" \
+    test "$(tr -d '\r' <KTX_Report.csv | awk -F, 'NR > 1 && !(0 <= $14 && $14 <= $13 && $13 <= $15 && $15 <= 1) { n++ } END { print n + 0 }')" = 0
+  # The planted period 12 (depth 0.8): where a window's largest cell lies near it (the 10
+  # nodes are coarse), its interval holds 0.8 and its peak time lies within an eighth of
+  # a period of a multiple of 12.
+  check "the largest cells near the planted period find its depth and its peaks" test "$(tr -d '\r' <KTX_Report.csv | awk -F, '
+    NR > 1 && (!($1 in best) || $6 > best[$1]) { best[$1] = $6; row[$1] = $0 }
+    END { for (w in row) { split(row[w], f, ","); if (f[5] < 10.5 || f[5] > 13.5) continue
+            n++; d = f[16] / 12 - int(f[16] / 12 + 0.5); if (d < 0) d = -d
+            if (f[14] <= 0.8 && 0.8 <= f[15]) cover++; if (d <= 0.125) peak++ }
+          print (n >= 5 && cover >= 0.75 * n && peak >= 0.75 * n) ? "yes" : cover " " peak " of " n }')" = yes
+  printf '0\n' | "$Bin/merrowin" >/dev/null 2>&1
+  check "local_max marks exactly what merrowin lists at threshold 0" test "$(tr -d '\r' <KTX_Report.csv |
+    awk -F, 'NR > 1 && $12 == 1 { printf "%d %.5g\n", $1, $4 }')" = "$(awk '{ printf "%d %.5g\n", $1, $2 }' KTX_Skeleton.dat)"
+  check "every field of KTX_Levels.csv is a number" all_numbers KTX_Levels.csv
+cd ../run || exit 1
 
 # Periods to their six digits, as the curve file of each window writes them.
 periods_agree() {
@@ -74,7 +103,7 @@ mv DeltaLogLik_for_each_Window curves
 check "a note without the curve files" grep -q "not taken from the curve files" err3.txt
 mv curves DeltaLogLik_for_each_Window
 check "periods from the stretch table within its six digits" test "$(paste -d, KTX_Report.csv report1.csv |
-  tr -d '\r' | awk -F, 'NR > 1 { d = $5 - $16; if (d < 0) d = -d; if (d > 2e-5 * $16) bad++ } END { print bad + 0 }')" = 0
+  tr -d '\r' | awk -F, 'NR > 1 { d = $5 - $21; if (d < 0) d = -d; if (d > 2e-5 * $21) bad++ } END { print bad + 0 }')" = 0
 
 # The intervals null: per-window levels, its cost stated first.
 "$Report" --null intervals --events events.txt --simulations 9 --alpha 0.1 >/dev/null 2>err4.txt

@@ -28,7 +28,7 @@ run() {  # NAME CALIBRATION_OPTIONS -- GEN_OPTIONS
   done
   echo "== $Name: gen_events $GenOpts"
   # shellcheck disable=SC2086
-  "$Cal" clustered $Opts "$N" "$W" "$P" "${Files[@]}" | tail -n 2
+  "$Cal" --clustered $Opts --simulations "$N" --window "$W" --periods "$P" "${Files[@]}" | tail -n 2
 }
 
 run exponential "" "--depth 0 --branching 0.5 --tau 2"
@@ -36,6 +36,6 @@ run exponential_strong "" "--depth 0 --branching 0.8 --tau 5"
 run omori "" "--depth 0 --branching 0.8 --delay omori --omori-c 0.01 --omori-p 1.1"
 run etas "--magnitudes" "--depth 0 --branching 0.8 --delay omori --magnitudes --productivity 0.8"
 run poisson "" "--depth 0"
-run modulated_poisson "--period 40" "--depth 0.6 --period 40"
+run modulated_poisson "--planted-period 40" "--depth 0.6 --period 40"
 # Background rate 0.4: a period of 8 mean background intervals is 20 time units.
-run modulated_background "--period 20" "--depth 0.8 --period 20 --branching 0.6 --tau 0.3"
+run modulated_background "--planted-period 20" "--depth 0.8 --period 20 --branching 0.6 --tau 0.3"

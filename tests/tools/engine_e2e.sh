@@ -30,7 +30,8 @@ run tolvaran "$build/tolvaran"
 run best "$build/tolvaran_engines" --engine=best
 fail=0
 compared=0
-for kind in portable avx2 avx512; do
+kinds=$("$build/tolvaran_engines" --kinds) || exit 1
+for kind in $kinds; do
   for n in 1 "$threads" 3; do
     name=$kind-$n
     run "$name" "$build/tolvaran_engines" --engine=$kind --threads=$n

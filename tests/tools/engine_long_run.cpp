@@ -4,7 +4,7 @@
 // terms the certificate sent back to std::cos and std::log; exits non-zero on any
 // difference.
 //
-//   engine_long_run [nSearches]
+//   engine_long_run [--searches N]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,18 +12,24 @@
 #include <random>
 #include <vector>
 
+#include "command_line.h"
 #include "engine.h"
 #include "engine_probe.h"
 #include "search.h"
 
 int main(int argc, char** argv) {
-  const int64_t nWanted = argc > 1 ? std::atoll(argv[1]) : 100000;
+  int64_t nWanted = 100000;
+  std::vector<std::string> Operands;
+  TAKE_COMMAND_LINE({"engine_long_run", "[--searches N]", "Compares the fast engine with the plain one, float for float.\n",
+                     {{"--searches", "N", TAKE_WHOLE(nWanted, int64_t{1}, INT64_MAX / 2), "needs a whole number from 1",
+                       "searches at least (default 100000)"}}},
+                    argc, argv, Operands);
   std::mt19937_64 rng(31415);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::exponential_distribution<double> gap(1.0);
   int64_t nSearches = 0, nDifferent = 0, nScans = 0;
-  EngineCounts counts[3];
-  double eventPasses[3] = {0, 0, 0};
+  std::vector<EngineCounts> counts(ENGINE_KINDS().size());
+  std::vector<double> eventPasses(ENGINE_KINDS().size(), 0.0);
   while (nSearches < nWanted) {
     // Mostly small windows; every 20th scan a window of a few hundred to 5,000 events.
     const int32_t iTwindow = nScans % 20 == 19 ? 200 + static_cast<int32_t>(rng() % 4801)
@@ -48,7 +54,7 @@ int main(int argc, char** argv) {
     const size_t nValues = static_cast<size_t>(SEARCH_COUNT(layout));
     std::vector<float> Reference(nValues), Got(nValues);
     SEARCH_REFERENCE(layout, EventTimes.data(), Reference.data(), nullptr);
-    for (EngineKind k : {ENGINE_PORTABLE, ENGINE_AVX2, ENGINE_AVX512}) {
+    for (EngineKind k : ENGINE_KINDS()) {
       if (!ENGINE_SUPPORTED(k) || (k == ENGINE_PORTABLE && nScans % 10 != 0)) continue;
       EngineCounts c;
       SEARCH_FAST_COUNTED(layout, EventTimes.data(), Got.data(), nullptr, k, ENGINE_THREADS(), &c);
@@ -59,7 +65,7 @@ int main(int argc, char** argv) {
       for (size_t g = 0; g < nValues; ++g) {
         if (std::memcmp(&Got[g], &Reference[g], sizeof(float)) != 0) {
           ++nDifferent;
-          std::printf("DIFFERENT: kind %d window %zu node %zu of a scan with window %d: %.9g vs %.9g\n", k,
+          std::printf("DIFFERENT: kind %s window %zu node %zu of a scan with window %d: %.9g vs %.9g\n", ENGINE_NAME(k),
                       g / nPeriods + 1, g % nPeriods + 1, iTwindow, Got[g], Reference[g]);
         }
       }
@@ -69,9 +75,9 @@ int main(int argc, char** argv) {
   }
   std::printf("%lld searches in %lld scans compared; %lld different\n", static_cast<long long>(nSearches),
               static_cast<long long>(nScans), static_cast<long long>(nDifferent));
-  for (EngineKind k : {ENGINE_PORTABLE, ENGINE_AVX2, ENGINE_AVX512}) {
+  for (EngineKind k : ENGINE_KINDS()) {
     if (!ENGINE_SUPPORTED(k)) continue;
-    std::printf("kind %d: %lld evaluations (%lld plain), %.4g event-passes, %lld terms recomputed (1 in %.3g)\n", k,
+    std::printf("kind %s: %lld evaluations (%lld plain), %.4g event-passes, %lld terms recomputed (1 in %.3g)\n", ENGINE_NAME(k),
                 static_cast<long long>(counts[k].nEvaluations), static_cast<long long>(counts[k].nPlainEvaluations),
                 eventPasses[k], static_cast<long long>(counts[k].nRecomputed),
                 counts[k].nRecomputed ? eventPasses[k] / counts[k].nRecomputed : 0.0);

@@ -2,7 +2,7 @@
 // them against the bounds the certificate uses (kernel_body.h, TERM_BOUND). Not a test:
 // run it by hand after a change to a kernel; it prints the largest errors seen.
 //
-//   kernel_bounds [nArguments]     (default 10^7)
+//   kernel_bounds [--arguments N]     (default 10^7)
 //
 // The exact values come from long double (64-bit significand): far finer than the
 // errors measured here.
@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "command_line.h"
 #include "engine.h"
 #include "engine_probe.h"
 
@@ -28,7 +29,13 @@ struct Worst {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int32_t n = ((argc > 1 ? std::atoi(argv[1]) : 10000000) + 7) / 8 * 8;
+  int32_t nArguments = 10000000;
+  std::vector<std::string> Operands;
+  TAKE_COMMAND_LINE({"kernel_bounds", "[--arguments N]", "Measures the vector kernels' errors against their bounds.\n",
+                     {{"--arguments", "N", TAKE_WHOLE(nArguments, 1, 1000000000), "needs a whole number from 1 to 10^9",
+                       "arguments measured (default 10^7)"}}},
+                    argc, argv, Operands);
+  const int32_t n = (nArguments + 7) / 8 * 8;
   std::mt19937_64 rng(2718);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<double> y(n), FI(n), cFI(n), sFI(n), x(n), A(n), c(n), t(n), sn(n);
@@ -71,7 +78,7 @@ int main(int argc, char** argv) {
     std::printf("glibc cos: largest error %.3f ulp (at x = %.17g); glibc log: %.3f ulp; the bound counts 2 ulp\n",
                 glibcCos.value, glibcCos.at, glibcLog.value);
   }
-  for (EngineKind kind : {ENGINE_AVX2, ENGINE_AVX512}) {
+  for (EngineKind kind : ENGINE_KINDS()) {
     if (!KERNEL_TERMS(kind, y.data(), FI.data(), cFI.data(), sFI.data(), A.data(), n, x.data(), c.data(), t.data(),
                       sn.data())) {
       continue;
@@ -96,7 +103,7 @@ int main(int argc, char** argv) {
       termRatio.TAKE(bound > 0 ? diff / bound : (diff > 0 ? 1e300 : 0.0), x[i], A[i]);
       termWorst = std::max(termWorst, diff);
     }
-    std::printf("%s kernel:\n", kind == ENGINE_AVX512 ? "AVX-512" : "AVX2");
+    std::printf("%s kernel (%s):\n", ENGINE_NAME(kind), ENGINE_INSTRUCTION_SET(kind));
     std::printf("  cos - exact cos      largest %.3g (bound used 4.0e-15, derived 2.7e-15) at x = %.17g\n",
                 cosExact.value, cosExact.at);
     std::printf("  cos - glibc cos      largest %.3g (bound used 4.0e-15 + 2^-51)\n", cosGlibc.value);

@@ -11,15 +11,17 @@
 //     share of windows whose planted ridge (the largest cell within one row of the
 //     planted period) reaches the 1 % window level.
 //
-// Usage: report_calibration [N [FRESH_WINDOWS [W [P]]]]   (defaults 1999 3000 200 40)
+// Usage: report_calibration [--simulations N] [--fresh WINDOWS] [--window W] [--periods P]
+//        (defaults 1999 3000 200 40)
 //
 // The clustered null (--null clustered) on given catalogues, e.g. from gen_events:
-//   report_calibration clustered [--magnitudes] [--period T] N W P FILE...
+//   report_calibration --clustered [--magnitudes] [--planted-period T] [--simulations N]
+//                      [--window W] [--periods P] FILE...
 // For each file: the self-exciting fit, then its windows of W events that do not
 // overlap, each judged by its largest conditional gain against N simulated windows of the
 // fit: the share of windows at fap_window <= 0.05 and <= 0.01, with binomial standard
-// errors, over all files. With --period T (a planted period in the file's time unit):
-// the share of windows with a cell within 0.15 in log10 of T at fap_window <= 0.01.
+// errors, over all files. With --planted-period T (in the file's time unit): the share
+// of windows with a cell within 0.15 in log10 of T at fap_window <= 0.01.
 // tests/tools/clustered_calibration.sh makes the catalogues and runs it.
 #include <algorithm>
 #include <chrono>
@@ -33,6 +35,7 @@
 #include <string>
 
 #include "clustered_null.h"
+#include "command_line.h"
 #include "layout.h"
 #include "null_scan.h"
 #include "random.h"
@@ -80,32 +83,12 @@ double KOLMOGOROV_TAIL(double x) {
 
 double BINOMIAL_SE(double share, int64_t n) { return n > 0 ? std::sqrt(share * (1.0 - share) / n) : 0.0; }
 
-int CLUSTERED_CALIBRATION(int argc, char** argv) {
-  bool bMagnitudes = false;
-  double Planted = 0.0;
-  int i = 2;
-  for (; i < argc && argv[i][0] == '-'; ++i) {
-    const std::string a = argv[i];
-    if (a == "--magnitudes") {
-      bMagnitudes = true;
-    } else if (a == "--period" && i + 1 < argc) {
-      Planted = std::atof(argv[++i]);
-    } else {
-      std::fprintf(stderr, "report_calibration: unknown option %s\n", argv[i]);
-      return 2;
-    }
-  }
-  if (argc - i < 4) {
-    std::fprintf(stderr, "usage: report_calibration clustered [--magnitudes] [--period T] N W P FILE...\n");
-    return 2;
-  }
-  const int64_t N = std::atoll(argv[i]);
-  const int32_t W = std::atoi(argv[i + 1]);
-  const int32_t P = std::atoi(argv[i + 2]);
+int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, bool bMagnitudes, double Planted,
+                          const std::vector<std::string>& Files) {
   int64_t nWindows = 0, n05 = 0, n01 = 0, nFound = 0;
   const auto t0 = std::chrono::steady_clock::now();
-  for (int f = i + 3; f < argc; ++f) {
-    std::ifstream in(argv[f]);
+  for (const std::string& File : Files) {
+    std::ifstream in(File);
     std::vector<double> Times, Mags;
     std::string line;
     while (std::getline(in, line)) {
@@ -119,7 +102,7 @@ int CLUSTERED_CALIBRATION(int argc, char** argv) {
     SelfExcitingModel model;
     std::string reason;
     if (!FIT_CLUSTERED_MODEL(Times, Mags, model, reason)) {
-      std::printf("%s: %s\n", argv[f], reason.c_str());
+      std::printf("%s: %s\n", File.c_str(), reason.c_str());
       continue;
     }
     const ScanLayout layout = MAKE_SCAN_LAYOUT(static_cast<int32_t>(Times.size()), P, W, W);
@@ -130,7 +113,7 @@ int CLUSTERED_CALIBRATION(int argc, char** argv) {
     Progress progress;
     START_PROGRESS(progress, "clustered null", N * P);
     if (!SIMULATE_CLUSTERED_NULL(model, Mags, 1, N, W, Periods, 0, Cells, progress, reason)) {
-      std::printf("%s: %s\n", argv[f], reason.c_str());
+      std::printf("%s: %s\n", File.c_str(), reason.c_str());
       continue;
     }
     END_PROGRESS(progress);
@@ -156,7 +139,7 @@ int CLUSTERED_CALIBRATION(int argc, char** argv) {
       hFound += bFound;
     }
     std::printf("%s: %d windows, mu %.4f +- %.4f, n %.3f +- %.3f%s; fap <= 0.05: %lld, <= 0.01: %lld",
-                argv[f], layout.nWindows, model.Mu / model.TimeUnit, model.MuSE / model.TimeUnit, model.Branching,
+                File.c_str(), layout.nWindows, model.Mu / model.TimeUnit, model.MuSE / model.TimeUnit, model.Branching,
                 model.BranchingSE,
                 bMagnitudes ? (", alpha " + std::to_string(model.Alpha) + " +- " + std::to_string(model.AlphaSE)).c_str()
                             : "",
@@ -185,11 +168,27 @@ int CLUSTERED_CALIBRATION(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "clustered") return CLUSTERED_CALIBRATION(argc, argv);
-  const int64_t N = argc > 1 ? std::atoll(argv[1]) : 1999;
-  const int32_t nFresh = argc > 2 ? std::atoi(argv[2]) : 3000;
-  const int32_t W = argc > 3 ? std::atoi(argv[3]) : 200;
-  const int32_t P = argc > 4 ? std::atoi(argv[4]) : 40;
+  int64_t N = 1999;
+  int32_t nFresh = 3000, W = 200, P = 40;
+  bool bClustered = false, bMagnitudes = false;
+  double Planted = 0.0;
+  std::vector<std::string> Operands;
+  CommandSpec command{"report_calibration", "[OPTIONS] [FILE...]", "Checks by hand that ktx-report's nulls are calibrated.\n",
+                      {{"--simulations", "N", TAKE_WHOLE(N, int64_t{1}, int64_t{100000000}), "needs a whole number from 1",
+                        "simulated windows of the null (default 1999)"},
+                       {"--fresh", "WINDOWS", TAKE_WHOLE(nFresh, 1, 100000000), "needs a whole number from 1",
+                        "fresh Poisson windows (default 3000)"},
+                       {"--window", "W", TAKE_WHOLE(W, 2, 100000000), "needs a whole number from 2", "events a window (default 200)"},
+                       {"--periods", "P", TAKE_WHOLE(P, 2, 1000000), "needs a whole number from 2", "period nodes (default 40)"},
+                       {"--clustered", nullptr, TAKE_FLAG(bClustered), "takes no value",
+                        "check the clustered null on the catalogues FILE..."},
+                       {"--magnitudes", nullptr, TAKE_FLAG(bMagnitudes), "takes no value",
+                        "the catalogues' second column holds magnitudes"},
+                       {"--planted-period", "T", TAKE_REAL(Planted, 0.0, 1e30), "needs a number from 0",
+                        "a period planted in the catalogues, in their time unit"}}};
+  command.bOperands = true;
+  TAKE_COMMAND_LINE(command, argc, argv, Operands);
+  if (bClustered) return CLUSTERED_CALIBRATION(N, W, P, bMagnitudes, Planted, Operands);
   const SearchEngine engine = REPORT_ENGINE(0);
 
   // 1. The null table, as ktx-report makes it.

@@ -89,7 +89,9 @@ TEST(SelfExcitingFit, RecoversKnownModelsWithinTwoStandardErrors) {
     EXPECT_LE(std::fabs(Mu - c.Mu), 2.0 * MuSE) << Mu << " +- " << MuSE;
     EXPECT_LE(std::fabs(fit.Branching - c.Branching), std::max(2.0 * fit.BranchingSE, 0.02))
         << fit.Branching << " +- " << fit.BranchingSE;
-    if (c.Alpha > 0.0) EXPECT_LE(std::fabs(fit.Alpha - c.Alpha), 2.0 * fit.AlphaSE) << fit.Alpha << " +- " << fit.AlphaSE;
+    if (c.Alpha > 0.0) {
+      EXPECT_LE(std::fabs(fit.Alpha - c.Alpha), 2.0 * fit.AlphaSE) << fit.Alpha << " +- " << fit.AlphaSE;
+    }
     EXPECT_GT(MuSE, 0.0);
   }
 }

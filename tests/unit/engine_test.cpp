@@ -20,7 +20,7 @@ namespace {
 
 std::vector<EngineKind> SUPPORTED_KINDS() {
   std::vector<EngineKind> kinds;
-  for (EngineKind k : {ENGINE_PORTABLE, ENGINE_AVX2, ENGINE_AVX512}) {
+  for (EngineKind k : ENGINE_KINDS()) {
     if (ENGINE_SUPPORTED(k)) kinds.push_back(k);
   }
   return kinds;
@@ -64,6 +64,37 @@ float AMPLITUDE(std::mt19937_64& rng) {
     case 2: return 0.999999523f;  // the amplitude search's last point at the upper end
     default: return static_cast<float>(unit(rng));
   }
+}
+
+// The kinds' table: every kind found by its own name and no other, the best kind the
+// last one the processor runs, and a name no kind has refused loudly.
+TEST(EngineKinds, TableNamesEveryKindAndTheBestIsTheLastSupported) {
+  const std::vector<EngineKind>& kinds = ENGINE_KINDS();
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_EQ(kinds.front(), ENGINE_PORTABLE);
+  EXPECT_TRUE(ENGINE_SUPPORTED(ENGINE_PORTABLE));
+  EngineKind best = ENGINE_PORTABLE;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    EXPECT_EQ(static_cast<int>(kinds[i]), static_cast<int>(i));
+    EngineKind found = ENGINE_PORTABLE;
+    ASSERT_TRUE(ENGINE_NAMED(ENGINE_NAME(kinds[i]), found)) << ENGINE_NAME(kinds[i]);
+    EXPECT_EQ(found, kinds[i]);
+    EXPECT_STRNE(ENGINE_INSTRUCTION_SET(kinds[i]), "");
+    if (ENGINE_SUPPORTED(kinds[i])) best = kinds[i];
+  }
+  EXPECT_EQ(ENGINE_BEST(), best);
+  EngineKind untouched = ENGINE_AVX2;
+  for (const char* name : {"", "AVX2", "avx", "avx512f", "best", "reference"}) {
+    EXPECT_FALSE(ENGINE_NAMED(name, untouched)) << name;
+  }
+  EXPECT_EQ(untouched, ENGINE_AVX2);
+  EXPECT_FALSE(ENGINE_SUPPORTED(static_cast<EngineKind>(kinds.size())));
+  int taken = -1;
+  EXPECT_FALSE(TAKE_ENGINE_KIND(taken)("sse2"));
+  EXPECT_EQ(taken, -1);
+  EXPECT_TRUE(TAKE_ENGINE_KIND(taken)("avx2"));
+  EXPECT_EQ(taken, int{ENGINE_AVX2});
+  EXPECT_STREQ(ENGINE_KIND_FAULT(), "takes portable, avx2 or avx512");
 }
 
 TEST(EngineFuncti, EveryKindGivesFunctisFloats) {
@@ -240,9 +271,9 @@ TEST(EngineSearch, EveryKindAndThreadCountGivesTheReferenceScan) {
   for (const Shape& shape : shapes) {
     Scan s = MAKE_SCAN(shape.kind, shape.nMoments, shape.iTwindow, shape.iTshift, shape.nPeriods, rng);
     const size_t nValues = static_cast<size_t>(SEARCH_COUNT(s.Layout));
-    std::vector<float> Expected(nValues);
+    std::vector<float> Expected(nValues), ExpectedA(nValues), ExpectedFI(nValues);
     gRecords.clear();
-    SEARCH_REFERENCE(s.Layout, s.EventTimes.data(), Expected.data(), RECORD);
+    SEARCH_REFERENCE_FIT(s.Layout, s.EventTimes.data(), Expected.data(), ExpectedA.data(), ExpectedFI.data(), RECORD);
     const std::vector<std::pair<int32_t, int32_t>> ExpectedRecords = gRecords;
     nSearches += static_cast<int64_t>(nValues);
     for (EngineKind k : SUPPORTED_KINDS()) {
@@ -253,17 +284,24 @@ TEST(EngineSearch, EveryKindAndThreadCountGivesTheReferenceScan) {
         const EngineTables tables = nThreads != 2                ? TABLES_AUTO
                                     : shape.iTwindow * 384 <= 4 << 20 ? TABLES_NEVER
                                                                      : TABLES_ALWAYS;
-        std::vector<float> Got(nValues, -1.0f);
+        // The fitted amplitude and phase are asked for on one of the three runs, so that
+        // the runs without them show that asking changes nothing else.
+        const bool bFit = nThreads == 3;
+        std::vector<float> Got(nValues, -1.0f), GotA(nValues, -1.0f), GotFI(nValues, -1.0f);
         gRecords.clear();
         gCaller = std::this_thread::get_id();
         gForeignThread = false;
-        SEARCH_FAST_COUNTED(s.Layout, s.EventTimes.data(), Got.data(), RECORD, k, nThreads, nullptr, tables);
+        SEARCH_FAST_COUNTED(s.Layout, s.EventTimes.data(), Got.data(), RECORD, k, nThreads, nullptr, tables,
+                            bFit ? GotA.data() : nullptr, bFit ? GotFI.data() : nullptr);
         EXPECT_EQ(gRecords, ExpectedRecords) << "kind " << k << " threads " << nThreads;
         EXPECT_FALSE(gForeignThread);
         for (size_t g = 0; g < nValues; ++g) {
           ASSERT_EQ(BITS(Got[g]), BITS(Expected[g]))
               << "kind " << k << " threads " << nThreads << " window " << g / s.Layout.nPeriods + 1 << " node "
               << g % s.Layout.nPeriods + 1 << " n " << shape.iTwindow;
+          if (!bFit) continue;
+          ASSERT_EQ(BITS(GotA[g]), BITS(ExpectedA[g])) << "amplitude, kind " << k << " slot " << g;
+          ASSERT_EQ(BITS(GotFI[g]), BITS(ExpectedFI[g])) << "phase, kind " << k << " slot " << g;
         }
       }
     }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "grid.h"
+#include "run_files.h"
 
 // n free-form real fields of 16 columns, as the scanner writes them.
 static std::string Fields(int n) {

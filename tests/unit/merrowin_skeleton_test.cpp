@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "skeleton.h"
+#include "run_files.h"
 
 TEST(WindowLabel, TruncatesAndAllowsOnlyATinyExcessOverAWholeNumber) {
   struct Case {

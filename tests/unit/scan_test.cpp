@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console.h"
+#include "likelihood.h"
 #include "scan.h"
 #include "search.h"
 
@@ -82,6 +83,19 @@ TEST(Scan, WorkedExampleOfTenEvenlySpacedEvents) {
             "+         0         2\r\n"
             "+         0         1\r\n"
             "+         0         0\r\n");
+
+  // The fitted amplitudes, and the increments the search gives at them.
+  std::vector<float> D(3), A(3), FI(3);
+  SEARCH_REFERENCE_FIT(s.layout, EventTimes.data(), D.data(), A.data(), FI.data(), nullptr);
+  EXPECT_EQ(D, s.results.DeltaLogLik);
+  EXPECT_NEAR(A[0], 0.1831, 5e-5);
+  EXPECT_NEAR(A[1], 0.1342, 5e-5);
+  EXPECT_NEAR(A[2], 0.1832, 5e-5);
+  std::vector<float> WindowTimes(10);
+  NORMALISE_WINDOW(s.layout, EventTimes.data(), 1, WindowTimes.data());
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_EQ(FUNCTI(A[p], FI[p], NODE_OMEGA(s.layout, p + 1), 10, WindowTimes.data(), 0.0f), D[p]) << p;
+  }
 
   const std::vector<float> Before = s.results.DeltaLogLik;
   PREPARE_DELTA_LOGLIK(s.layout, s.results);

@@ -3,16 +3,30 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "search.h"
 
+// The kinds, one per row of the kinds' table (dispatch.cpp), slowest first.
 enum EngineKind { ENGINE_PORTABLE = 0, ENGINE_AVX2 = 1, ENGINE_AVX512 = 2 };
+
+// Every kind, in the table's order, supported here or not.
+const std::vector<EngineKind>& ENGINE_KINDS();
+
+// The kind's name as tools and tests spell it ("portable", "avx2", "avx512"), and the
+// instructions its kernel needs.
+const char* ENGINE_NAME(EngineKind kind);
+const char* ENGINE_INSTRUCTION_SET(EngineKind kind);
+
+// The kind called name; false, leaving kind alone, for a name no kind has.
+bool ENGINE_NAMED(const char* name, EngineKind& kind);
 
 // Whether the kind is compiled in and the running processor (and its operating system)
 // supports the instructions it needs. ENGINE_PORTABLE is always supported.
 bool ENGINE_SUPPORTED(EngineKind kind);
 
-// The fastest supported kind; chosen once, from the processor's features.
+// The fastest supported kind (the last supported row of the table); chosen once, from
+// the processor's features.
 EngineKind ENGINE_BEST();
 
 // std::thread::hardware_concurrency(), at least 1.
@@ -27,6 +41,12 @@ int ENGINE_THREADS();
 // the workers and reaches the caller once they have ended.
 void SEARCH_FAST(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, const ScanProgress& progress,
                  EngineKind kind, int nThreads);
+
+// SEARCH_FAST that also fills Amplitude and Phase (either may be null) at each result's
+// slot with the A and FI that FIND_AFI leaves: the final amplitude and phase, at which
+// the DeltaLogLik was evaluated. Bit for bit SEARCH_REFERENCE_FIT's.
+void SEARCH_FAST_FIT(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, float* Amplitude,
+                     float* Phase, const ScanProgress& progress, EngineKind kind, int nThreads);
 
 // SEARCH_FAST as a scan's search engine, with the kind and thread count it carries.
 SearchEngine FAST_SEARCH_ENGINE(EngineKind kind, int nThreads);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "command_line.h"
 #include "engine.h"
 #include "likelihood.h"
 
@@ -22,10 +23,11 @@ struct EngineCounts {
 // tests force either way.
 enum EngineTables { TABLES_AUTO, TABLES_ALWAYS, TABLES_NEVER };
 
-// SEARCH_FAST, adding what it cost to counts (which may be null).
+// SEARCH_FAST (SEARCH_FAST_FIT when Amplitude or Phase is set), adding what it cost to
+// counts (which may be null).
 void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
                          const ScanProgress& progress, EngineKind kind, int nThreads, EngineCounts* counts,
-                         EngineTables tables = TABLES_AUTO);
+                         EngineTables tables = TABLES_AUTO, float* Amplitude = nullptr, float* Phase = nullptr);
 
 // FUNCTI for nCases (A, FI, Omega) triples over one set of times, through the very lanes
 // and steps a scan's worker takes, lanes filled side by side; the same floats FUNCTI
@@ -41,9 +43,9 @@ int64_t FUNCTI_CASES(EngineKind kind, int32_t nCases, const float* A, const floa
 void GOLDEN_FEED_CASES(EngineKind kind, int32_t nRecords, GoldenSearch* records, const float* values,
                        const bool* busy, bool* more);
 
-// The bound of the vector kernels' check for a lane of amplitude A: the fast term minus
-// FUNCTI's term, widened for the rounding of t -+ B' (derivation in kernel_body.h and
-// beside the definition).
+// The lane's bound B' of the vector kernels' check for amplitude A: a bound E on the fast
+// term minus FUNCTI's term, widened for the rounding of t -+ B' (derived in
+// error_bounds.cpp, beside the definition).
 double TERM_BOUND(double A);
 
 // The kernel's cosine and term for nValues arguments (see KernelInfo::Terms in lanes.h),
@@ -51,3 +53,8 @@ double TERM_BOUND(double A);
 // vector kernel or one the processor does not run.
 bool KERNEL_TERMS(EngineKind kind, const double* y, const double* FI, const double* cFI, const double* sFI,
                   const double* A, int32_t nValues, double* x, double* c, double* t, double* sn);
+
+// The tools' --engine and --kind options: the taker of a kind's name, which refuses a
+// name no kind has, and what a refused name draws, naming every kind of the table.
+OptionTaker TAKE_ENGINE_KIND(int& kind);
+const char* ENGINE_KIND_FAULT();

@@ -10,6 +10,15 @@
 
 namespace {
 
+// GCC's unmasked forms of these instructions pass an undefined vector as the unused merge
+// source and then warn that it is undefined; the zero-masking forms with every lane kept
+// are the same instructions, with a defined source.
+inline __m512i SHIFT_LEFT(__m512i a, unsigned n) { return _mm512_maskz_slli_epi64(0xFF, a, n); }
+inline __m512i SHIFT_RIGHT(__m512i a, unsigned n) { return _mm512_maskz_srli_epi64(0xFF, a, n); }
+inline __m512i SHIFT_RIGHT_ARITHMETIC(__m512i a, unsigned n) { return _mm512_maskz_srai_epi64(0xFF, a, n); }
+inline __m512d WIDEN(__m256 a) { return _mm512_maskz_cvtps_pd(0xFF, a); }
+inline __m256 NARROW(__m512d a) { return _mm512_maskz_cvtpd_ps(0xFF, a); }
+
 struct V512 {
   typedef __m512d D;
   static constexpr int N = 8;
@@ -29,7 +38,7 @@ struct V512 {
   static unsigned lt_mask(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
   static D blend(unsigned mask, D a, D b) { return _mm512_mask_blend_pd(static_cast<__mmask8>(mask), b, a); }
   static D xor_low_bit_as_sign(D c, D kd) {
-    const __m512i sign = _mm512_slli_epi64(_mm512_castpd_si512(kd), 63);
+    const __m512i sign = SHIFT_LEFT(_mm512_castpd_si512(kd), 63);
     return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(c), sign));
   }
   static void log_split(D u, D& z, D& kd, D& inv, D& L) {
@@ -37,23 +46,23 @@ struct V512 {
     const __m512i tmp = _mm512_sub_epi64(ix, _mm512_set1_epi64(static_cast<long long>(LOG_Z0_BITS)));
     const __m512i top = _mm512_and_si512(tmp, _mm512_set1_epi64(static_cast<long long>(LOG_EXPONENT_MASK)));
     z = _mm512_castsi512_pd(_mm512_sub_epi64(ix, top));
-    kd = _mm512_cvtepi64_pd(_mm512_srai_epi64(tmp, 52));
+    kd = _mm512_cvtepi64_pd(SHIFT_RIGHT_ARITHMETIC(tmp, 52));
     // The permutes read the low four bits of each index.
-    const __m512i cell = _mm512_srli_epi64(tmp, 48);
+    const __m512i cell = SHIFT_RIGHT(tmp, 48);
     inv = _mm512_permutex2var_pd(_mm512_load_pd(LOG_INV), cell, _mm512_load_pd(LOG_INV + 8));
     L = _mm512_permutex2var_pd(_mm512_load_pd(LOG_L), cell, _mm512_load_pd(LOG_L + 8));
   }
   // Lanes whose lo and hi round to different floats (compared as bit patterns, so that
   // a zero's sign counts); Fnext = float(hi) widened.
   static unsigned round_check(D lo, D hi, D& Fnext) {
-    const __m256 flo = _mm512_cvtpd_ps(lo);
-    const __m256 fhi = _mm512_cvtpd_ps(hi);
-    Fnext = _mm512_cvtps_pd(fhi);
+    const __m256 flo = NARROW(lo);
+    const __m256 fhi = NARROW(hi);
+    Fnext = WIDEN(fhi);
     return _mm256_cmpneq_epi32_mask(_mm256_castps_si256(flo), _mm256_castps_si256(fhi));
   }
-  static D widen_floats(const float* p) { return _mm512_cvtps_pd(_mm256_loadu_ps(p)); }
-  static void narrow_store(float* p, D a) { _mm256_storeu_ps(p, _mm512_cvtpd_ps(a)); }
-  static D round_to_float(D a) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(a)); }
+  static D widen_floats(const float* p) { return WIDEN(_mm256_loadu_ps(p)); }
+  static void narrow_store(float* p, D a) { _mm256_storeu_ps(p, NARROW(a)); }
+  static D round_to_float(D a) { return WIDEN(NARROW(a)); }
 };
 
 }  // namespace

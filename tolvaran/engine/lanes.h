@@ -1,4 +1,4 @@
-// The interface between the search scheduler (engine.cpp) and the vector kernels
+// The interface between the search scheduler (scheduler.cpp) and the vector kernels
 // (kernel_*.cpp): one FUNCTI evaluation, head and event sum, for up to LANES_MAX
 // searches at once. The kernels know nothing of the engine above them.
 #pragma once
