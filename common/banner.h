@@ -1,4 +1,5 @@
-// The start of both programs: the program's banner, the notice and a hyphen line.
+// The start of tolvaran and merrowin, the two dialogue programs: the program's banner,
+// the notice and a hyphen line.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,8 @@ const char* gProgramName = "program";
 bool gbTerminal = false;       // stdout is a terminal: control characters are interpreted
 bool gbLineFeedHeld = false;   // a shown line still waits for its line feed
 LineSource gConsole;           // standard input, for every answer
+bool gbDialogue = true;        // false when options replace the dialogue
+std::string gRunFolder;        // the run folder of a run without dialogue
 std::string gOut;              // console output not yet written
 
 void WRITE_STDOUT(const char* data, size_t n) {
@@ -136,6 +139,27 @@ void CONSOLE_START(const char* programName) {
   OPEN_CONSOLE(gConsole);
 }
 
+void CONSOLE_WITHOUT_DIALOGUE(const std::string& Folder, bool bMake) {
+  gbDialogue = false;
+  gRunFolder = Folder;
+  // Made with every missing folder above it, as "mkdir -p" makes them.
+  for (size_t end = 1; bMake && end <= Folder.size(); ++end) {
+    if (end < Folder.size() && Folder[end] != '/') continue;
+    const std::string part = Folder.substr(0, end);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+      PAUSE_AND_STOP(std::string("the folder cannot be made: ") + std::strerror(errno), Folder);
+    }
+  }
+  if (::chdir(Folder.c_str()) != 0) {
+    PAUSE_AND_STOP(std::string("the folder cannot be entered: ") + std::strerror(errno), Folder);
+  }
+}
+
+std::string RUN_FOLDER_NAME(std::string_view name) {
+  if (gbDialogue || gRunFolder.empty() || gRunFolder == ".") return std::string(name);
+  return gRunFolder + (gRunFolder.back() == '/' ? "" : "/") + std::string(name);
+}
+
 void NORMAL_END() {
   if (gbTerminal && gbLineFeedHeld) gOut += '\n';
   gbLineFeedHeld = false;
@@ -144,6 +168,8 @@ void NORMAL_END() {
 }
 
 void WRITE_RECORD(char cControl, std::string_view text) {
+  // Without a dialogue, standard output is left to what the caller makes of it.
+  if (!gbDialogue && !gbTerminal) return;
   if (gbTerminal) {
     if (cControl == '+') {
       gOut += '\r';
@@ -178,7 +204,8 @@ void CONSOLE_BEFORE_READ() {
 
 std::string READ_CONSOLE_LINE() {
   std::string_view line;
-  if (!NEXT_LINE(gConsole, line)) ABNORMAL_END("end of standard input while an answer is awaited");
+  if (!gbDialogue) ABNORMAL_END("an answer awaited in a run without dialogue");
+  if (!NEXT_LINE(gConsole, line)) ABNORMAL_END(gConsole.EndReport);
   return std::string(line);
 }
 
@@ -199,18 +226,33 @@ bool READ_INTEGER(int32_t& iValue) {
   return READ_FREE(gConsole, &v, 1) == FREE_OK;
 }
 
-bool READ_REAL(float& rValue) {
+bool READ_REAL(float& rValue, bool bSpecialWords) {
   const FreeVar v = FREE_REAL(rValue);
-  return READ_FREE(gConsole, &v, 1) == FREE_OK;
+  gConsole.bSpecialWords = bSpecialWords;
+  const bool bRead = READ_FREE(gConsole, &v, 1) == FREE_OK;
+  gConsole.bSpecialWords = false;
+  return bRead;
 }
 
-void PAUSE_AND_STOP() {
+void PAUSE_AND_STOP(std::string_view Cause, std::string_view File) {
   // Lines already written to an output file stay in it, also when the input ends or a
   // signal comes while the pause waits; and no other run in the folder waits for the
   // user's Enter.
   FLUSH_OPEN_OUTPUTS();
   UNLOCK_WORKING_FOLDER();
+  std::string Fault = File.empty() ? std::string() : std::string(File) + ": ";
+  Fault += Cause;
+  if (!gbDialogue) {
+    if (gbTerminal && gbLineFeedHeld) gOut += '\n';
+    gbLineFeedHeld = false;
+    FLUSH_CONSOLE();
+    DISCARD_UNFINISHED_OUTPUTS();
+    WRITE_STDERR_LINE(Fault);
+    std::_Exit(1);
+  }
   WRITE_LINE("Press <Enter> to terminate...");
+  // A script that runs out of answers here learns why the run stopped.
+  gConsole.EndReport = "end of standard input at the pause after an input fault: " + std::string(Cause);
   READ_CONSOLE_LINE();
   gOut += "Stop - Program terminated.";
   gOut += gbTerminal ? "\n" : "\r\n";
@@ -219,9 +261,9 @@ void PAUSE_AND_STOP() {
   std::_Exit(1);
 }
 
-void REPORT_AND_STOP(std::string_view message) {
+void REPORT_AND_STOP(std::string_view message, std::string_view File) {
   WRITE_LINE(message);
-  PAUSE_AND_STOP();
+  PAUSE_AND_STOP(message, File);
 }
 
 void WRITE_NOTE(std::string_view note) { WRITE_STDERR_LINE(note); }

@@ -1,5 +1,6 @@
 // Console dialogue: message records, answers, the pause that ends an error report, and
-// the abnormal end. Both programs talk to the user only through these routines.
+// the abnormal end. tolvaran and merrowin talk to the user only through these routines,
+// in the dialogue or, when their options replace it, without one.
 //
 // A record is a control character and a text. On a terminal a blank control starts a
 // new line and "+" overwrites the current one; the line feed that ends a shown line is
@@ -14,6 +15,19 @@
 // Called once at the start of main: notes whether stdout is a terminal, installs the
 // signal handlers, and names the program in abnormal-end reports.
 void CONSOLE_START(const char* programName);
+
+// Starts a run without dialogue, its parameters taken from options: console records
+// are shown on a terminal only (the banner and the progress), and an input fault ends
+// the run at once with one line on stderr and status 1, without the pause. Files of the
+// run folder are named in such lines as Folder/NAME (see RUN_FOLDER_NAME).
+// The run folder becomes the working folder (made first, with the folders above it,
+// when bMake and it is missing);
+// one that cannot be entered is an input fault.
+void CONSOLE_WITHOUT_DIALOGUE(const std::string& Folder, bool bMake);
+
+// A file of the run folder by the name a fault line gives it: NAME itself in the
+// dialogue's working folder, Folder/NAME for the folder of a run without dialogue.
+std::string RUN_FOLDER_NAME(std::string_view name);
 
 // Normal end: writes a held-back line feed, flushes stdout and exits with status 0.
 [[noreturn]] void NORMAL_END();
@@ -41,16 +55,20 @@ void READ_NAME(std::string& Name, int32_t& nLength);
 // One free-form read of a numeric answer. Returns false when the first value is not a
 // valid value of the kind; the caller then asks again. An empty answer (a leading
 // comma or slash) succeeds and leaves the variable as it was.
+// With bSpecialWords the words NaN and Infinity read as reals too.
 bool READ_INTEGER(int32_t& iValue);
-bool READ_REAL(float& rValue);
+bool READ_REAL(float& rValue, bool bSpecialWords = false);
 
-// Ends an error report: "Press <Enter> to terminate...", waits for one line, writes
-// "Stop - Program terminated." and exits with status 1: a script that runs the programs
-// one after the other stops at the first that did not complete.
-[[noreturn]] void PAUSE_AND_STOP();
+// Ends the report of an input fault: "Press <Enter> to terminate...", waits for one
+// line, writes "Stop - Program terminated." and exits with status 1: a script that runs
+// the programs one after the other stops at the first that did not complete. Cause is
+// the fault in the report's own words, File the input it concerns (empty when Cause
+// names it): an end of input at the pause names the cause on stderr, and a run without
+// dialogue reports "File: Cause" there instead of pausing.
+[[noreturn]] void PAUSE_AND_STOP(std::string_view Cause, std::string_view File = {});
 
-// An error report of one message line, then PAUSE_AND_STOP.
-[[noreturn]] void REPORT_AND_STOP(std::string_view message);
+// An error report of one message line, which is its cause, then PAUSE_AND_STOP.
+[[noreturn]] void REPORT_AND_STOP(std::string_view message, std::string_view File = {});
 
 // What a run leaves out or doubts, said without touching the console text: one line on
 // stderr, the program's name and the note.

@@ -1,4 +1,5 @@
-// The two system-call loops that every file and stream of both programs goes through.
+// The two system-call loops that every file and stream of the three programs goes
+// through.
 #pragma once
 
 #include <sys/types.h>

@@ -273,6 +273,7 @@ LineSource& LineSource::operator=(LineSource&& other) noexcept {
   bUtf16Noted = other.bUtf16Noted;
   iLastStatus = other.iLastStatus;
   bSpecialWords = other.bSpecialWords;
+  EndReport = std::move(other.EndReport);
   return *this;
 }
 
@@ -413,7 +414,7 @@ bool NEXT_LINE(LineSource& src, std::string_view& line) {
   if (src.iKind == SOURCE_CONSOLE) CONSOLE_BEFORE_READ();
   const bool bFound = src.iKind == SOURCE_TEXT ? NEXT_TEXT_LINE(src, line) : NEXT_FILE_LINE(src, line);
   // The dialogue cannot go on without its answers.
-  if (!bFound && src.iKind == SOURCE_CONSOLE) ABNORMAL_END("end of standard input while an answer is awaited");
+  if (!bFound && src.iKind == SOURCE_CONSOLE) ABNORMAL_END(src.EndReport);
   if (bFound) {
     ++src.nLine;
     src.LastLine = line;

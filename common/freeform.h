@@ -1,5 +1,6 @@
 // Free-form (list-directed) reading of numbers from a line source: the console, a file
-// or a text held in memory. Every numeric read of both programs goes through READ_FREE.
+// or a text held in memory. Every numeric read of the three programs goes through
+// READ_FREE.
 //
 // Values are separated by blanks (a tab counts as a blank), commas or line ends; blanks
 // around a comma belong to it. A slash ends the read, leaving the variables not yet
@@ -64,6 +65,9 @@ struct LineSource {
   // Whether the words NaN and Infinity (any case, Inf too, with an optional sign) read
   // as reals: set for the files a program reads that its own kind wrote.
   bool bSpecialWords = false;
+  // The console's report when standard input ends: the dialogue cannot go on without
+  // its answers. The pause sets its own, which names the fault that led to it.
+  std::string EndReport = "end of standard input while an answer is awaited";
 
   LineSource() = default;
   LineSource(const LineSource&) = delete;

@@ -1,4 +1,4 @@
-// The two-line notice both programs show right after their banner.
+// The two-line notice that tolvaran and merrowin show right after their banner.
 #pragma once
 
 // Writes the two notice lines (70 characters each) as console messages.

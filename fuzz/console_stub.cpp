@@ -85,15 +85,17 @@ void READ_NAME(std::string& Name, int32_t& nLength) {
 }
 
 bool READ_INTEGER(int32_t&) { ABNORMAL_END("end of standard input while an answer is awaited"); }
-bool READ_REAL(float&) { ABNORMAL_END("end of standard input while an answer is awaited"); }
+bool READ_REAL(float&, bool) { ABNORMAL_END("end of standard input while an answer is awaited"); }
 
-void PAUSE_AND_STOP() { throw ProgramEnd{END_BY_PAUSE, std::string()}; }
+void PAUSE_AND_STOP(std::string_view, std::string_view) { throw ProgramEnd{END_BY_PAUSE, std::string()}; }
 
 void WRITE_NOTE(std::string_view) {}
 
-void REPORT_AND_STOP(std::string_view message) {
+std::string RUN_FOLDER_NAME(std::string_view name) { return std::string(name); }
+
+void REPORT_AND_STOP(std::string_view message, std::string_view File) {
   WRITE_LINE(message);
-  PAUSE_AND_STOP();
+  PAUSE_AND_STOP(message, File);
 }
 
 void ABNORMAL_END(std::string_view condition) { throw ProgramEnd{END_ABNORMAL, std::string(condition)}; }

@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t nMoments = -1;
   bool bPaused = false;
   try {
-    LOAD_EVENT_TIMES(1, argv, EventTimes, nMoments);
-    CHECK_EVENT_TIMES(EventTimes, nMoments);
+    std::string Name;
+    LOAD_EVENT_TIMES(1, argv, EventTimes, nMoments, Name);
+    CHECK_EVENT_TIMES(EventTimes, nMoments, Name);
   } catch (const ProgramEnd& end) {
     if (end.iKind != END_BY_PAUSE) std::abort();
     bPaused = true;

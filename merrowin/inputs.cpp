@@ -15,7 +15,7 @@ constexpr char MISMATCH[] = "Two input files do not correspond each other!";
 void LOAD_STRETCH_TABLE(StretchTable& table, FileIdentity& TableRead) {
   const std::string Name = STRETCH_TABLE_FILE_NAME;
   LineSource src;
-  if (!OPEN_RUN_FILE(src, Name)) REPORT_AND_STOP("File \"" + Name + "\" is absent.");
+  if (!OPEN_RUN_FILE(src, Name)) REPORT_AND_STOP("File \"" + Name + "\" is absent.", RUN_FOLDER_NAME(Name));
   TableRead = IDENTITY_OF(src.fd);
   READ_STRETCH_TABLE(src, Name, table);
 }
@@ -25,13 +25,16 @@ void LOAD_GRID(const StretchTable& table, const FileIdentity& TableRead, Grid& g
   // The pair is read as one run left it: no run replaces files while the grid is opened
   // and the table checked.
   LOCK_WORKING_FOLDER(false);
-  if (!OPEN_RUN_FILE(src, GRID_FILE_NAME)) REPORT_AND_STOP(std::string("File \"") + GRID_FILE_NAME + "\" is absent.");
+  if (!OPEN_RUN_FILE(src, GRID_FILE_NAME)) {
+    REPORT_AND_STOP(std::string("File \"") + GRID_FILE_NAME + "\" is absent.", RUN_FOLDER_NAME(GRID_FILE_NAME));
+  }
   const bool bSamePair = STILL_THE_FILE(STRETCH_TABLE_FILE_NAME, TableRead);
   UNLOCK_WORKING_FOLDER();
-  if (!bSamePair) REPORT_AND_STOP(MISMATCH);
+  const std::string Pair = RUN_FOLDER_NAME(STRETCH_TABLE_FILE_NAME) + " and " + RUN_FOLDER_NAME(GRID_FILE_NAME);
+  if (!bSamePair) REPORT_AND_STOP(MISMATCH, Pair);
 
   READ_GRID_COUNTS(src, GRID_FILE_NAME, ABNORMAL_END, grid);
-  if (grid.nX != table.nWindows) REPORT_AND_STOP(MISMATCH);
+  if (grid.nX != table.nWindows) REPORT_AND_STOP(MISMATCH, Pair);
   // nX equals nWindows here, so it is not negative.
   READ_GRID_VALUES(src, GRID_FILE_NAME, ABNORMAL_END, grid);
   if (grid.nX > 0) NOTE_GRID_LINES_LEFT_UNREAD(src);

@@ -1,5 +1,5 @@
-// merrowin: skeleton extractor. Reads the scanner's stretch table and grid, asks for a
-// threshold and writes the skeleton; main owns every array.
+// merrowin: skeleton extractor. Reads the scanner's stretch table and grid, takes a
+// threshold (asked, or from the options) and writes the skeleton; main owns every array.
 #include "console.h"
 #include "inputs.h"
 #include "skeleton.h"
@@ -9,15 +9,17 @@
 
 int main(int argc, char** argv) {
   CONSOLE_START("merrowin");
-  TAKE_SKELETON_OPTIONS(argc, argv);
+  SkeletonRequest request;
+  const bool bOptions = TAKE_SKELETON_OPTIONS(argc, argv, request);
+  if (bOptions) CONSOLE_WITHOUT_DIALOGUE(request.Dir, false);
   WRITE_SKELETON_BANNER();
 
   StretchTable table;
   FileIdentity TableRead;
   LOAD_STRETCH_TABLE(table, TableRead);
 
-  float Threshold = 0.0f;
-  ASK_THRESHOLD(Threshold);
+  float Threshold = request.Threshold;
+  if (!bOptions) ASK_THRESHOLD(Threshold);
 
   Grid grid;
   LOAD_GRID(table, TableRead, grid);

@@ -16,7 +16,7 @@ void WRITE_SKELETON(const Grid& grid, const std::vector<float>& StretchCoeff, fl
       if (!IS_SKELETON_NODE(grid, i, j, Threshold)) continue;
       SkeletonLine s;
       if (!WINDOW_LABEL(WINDOW_X(grid.xLo, WindowEndStep, i), s.iWindowEnd)) {
-        REPORT_AND_STOP("Time labels are not integer.");
+        REPORT_AND_STOP("Time labels are not integer.", RUN_FOLDER_NAME(GRID_FILE_NAME));
       }
       s.LogPeriod = LOG_PERIOD(grid.yLo, LogPeriodStep, j);
       s.RealPeriod = REAL_PERIOD(s.LogPeriod, StretchCoeff[i - 1]);

@@ -1,7 +1,5 @@
 #include "dialogue.h"
 
-#include <limits>
-
 #include "console.h"
 
 namespace {
@@ -42,13 +40,13 @@ void ASK_INTEGER(const IntegerQuestion& q, int32_t& iValue) {
 
 }  // namespace
 
-void ASK_SCAN_PARAMETERS(int32_t nMoments, int32_t& nPeriods, int32_t& iTwindow, int32_t& iTshift) {
-  ASK_INTEGER({"What is the number of period values = ?", nullptr, 2, std::numeric_limits<int32_t>::max(), "", false},
-              nPeriods);
-  ASK_INTEGER({"What is the length of time window", "in number of events ?", 2, nMoments,
+void ASK_SCAN_PARAMETERS(int32_t nMoments, ScanParameters& p) {
+  ASK_INTEGER({"What is the number of period values = ?", nullptr, LEAST_PERIODS, MOST_PERIODS, "", false},
+              p.nPeriods);
+  ASK_INTEGER({"What is the length of time window", "in number of events ?", LEAST_WINDOW, MOST_WINDOW(nMoments),
                "Moving time window is too long !", false},
-              iTwindow);
-  ASK_INTEGER({"What is the shift of moving time window", "in number of events ?", 1, iTwindow,
-               "Moving time window shift should be 1 <= iTshift <=", true},
-              iTshift);
+              p.iTwindow);
+  ASK_INTEGER({"What is the shift of moving time window", "in number of events ?", LEAST_SHIFT,
+               MOST_SHIFT(p.iTwindow), "Moving time window shift should be 1 <= iTshift <=", true},
+              p.iTshift);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
-// Asks, each until its answer is acceptable: the number of period values (2 or more),
-// the window length in events (2 to nMoments) and the shift (1 to iTwindow).
-void ASK_SCAN_PARAMETERS(int32_t nMoments, int32_t& nPeriods, int32_t& iTwindow, int32_t& iTshift);
+#include "scan_parameters.h"
+
+// Asks, each until its answer is acceptable by the rules of scan_parameters.h: the
+// number of period values, the window length in events and the shift.
+void ASK_SCAN_PARAMETERS(int32_t nMoments, ScanParameters& parameters);

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "console.h"
@@ -98,29 +100,14 @@ void NOTE_WHERE_THE_TIMES_END(LineSource& src, int32_t nMoments) {
   WRITE_NOTE(note);
 }
 
-[[noreturn]] void WRONG_STRUCTURE(const char* reason) {
+[[noreturn]] void WRONG_STRUCTURE(const char* reason, const std::string& Name) {
   WRITE_LINE("Wrong structure of the input file !");
   WRITE_LINE(reason);
-  PAUSE_AND_STOP();
+  PAUSE_AND_STOP(reason, Name);
 }
 
-}  // namespace
-
-void LOAD_EVENT_TIMES(int argc, char** argv, std::vector<float>& EventTimes, int32_t& nMoments) {
-  LineSource src;
-  int iNextArg = 1;
-  for (;;) {
-    WRITE_LINE("Input filename= ?");
-    const std::string name = NAME_FOR_ANSWER(argc, argv, iNextArg);
-    if (name.empty() || !OPEN_INPUT(src, name)) {
-      WRITE_LINE("No such file within current directory !");
-      continue;
-    }
-    if (!IS_OWN_OUTPUT(src.fd)) break;
-    CLOSE_INPUT(src);
-    WRITE_LINE("The input file is an output file of this program !");
-  }
-
+// Counts and reads the event times of the open file, and reports the count.
+void READ_EVENT_TIMES(LineSource& src, std::vector<float>& EventTimes, int32_t& nMoments) {
   // Counting pass: the data end at the end of the file or at the first line whose
   // first value is not a real number.
   nMoments = COUNT_RECORDS(src, READ_EVENT_TIME, "too many event times in the input file");
@@ -130,15 +117,50 @@ void LOAD_EVENT_TIMES(int argc, char** argv, std::vector<float>& EventTimes, int
                        "the input file changed while it was read");
 }
 
-void CHECK_EVENT_TIMES(const std::vector<float>& EventTimes, int32_t nMoments) {
+}  // namespace
+
+void LOAD_EVENT_TIMES(int argc, char** argv, std::vector<float>& EventTimes, int32_t& nMoments, std::string& Name) {
+  LineSource src;
+  int iNextArg = 1;
+  for (;;) {
+    WRITE_LINE("Input filename= ?");
+    Name = NAME_FOR_ANSWER(argc, argv, iNextArg);
+    if (Name.empty() || !OPEN_INPUT(src, Name)) {
+      WRITE_LINE("No such file within current directory !");
+      continue;
+    }
+    if (!IS_OWN_OUTPUT(src.fd)) break;
+    CLOSE_INPUT(src);
+    WRITE_LINE("The input file is an output file of this program !");
+  }
+  READ_EVENT_TIMES(src, EventTimes, nMoments);
+}
+
+void LOAD_NAMED_EVENT_TIMES(const std::string& Path, const std::string& Name, std::vector<float>& EventTimes,
+                            int32_t& nMoments) {
+  LineSource src;
+  struct stat st;
+  if (::stat(Path.c_str(), &st) != 0) {
+    PAUSE_AND_STOP(std::string("the event file cannot be opened: ") + std::strerror(errno), Name);
+  }
+  if (!S_ISREG(st.st_mode)) PAUSE_AND_STOP("the event file is not a plain file", Name);
+  if (!OPEN_INPUT(src, Path)) {
+    PAUSE_AND_STOP(std::string("the event file cannot be opened: ") + std::strerror(errno), Name);
+  }
+  if (IS_OWN_OUTPUT(src.fd)) PAUSE_AND_STOP("The input file is an output file of this program !", Name);
+  src.Name = Name;
+  READ_EVENT_TIMES(src, EventTimes, nMoments);
+}
+
+void CHECK_EVENT_TIMES(const std::vector<float>& EventTimes, int32_t nMoments, const std::string& Name) {
   for (int32_t i = 0; i + 1 < nMoments; ++i) {
     if (EventTimes[i] > EventTimes[i + 1]) {
-      WRONG_STRUCTURE("The sequence of time moments must be with non-decreasing values.");
+      WRONG_STRUCTURE("The sequence of time moments must be with non-decreasing values.", Name);
     }
   }
   // Also taken by an empty file or one whose first line is not a number.
   if (nMoments == 0 || EventTimes[nMoments - 1] <= EventTimes[0]) {
-    WRONG_STRUCTURE("The process must have non-zero duration.");
+    WRONG_STRUCTURE("The process must have non-zero duration.", Name);
   }
 }
 

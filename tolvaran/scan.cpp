@@ -26,17 +26,15 @@ WindowFault FIND_WINDOW_FAULT(const ScanLayout& layout, const std::vector<float>
   return WINDOW_USABLE;
 }
 
-void CHECK_WINDOW_LENGTHS(const ScanLayout& layout, const std::vector<float>& EventTimes) {
+void CHECK_WINDOW_LENGTHS(const ScanLayout& layout, const std::vector<float>& EventTimes, const std::string& Name) {
   int32_t iWindowEnd = 0;
   const WindowFault fault = FIND_WINDOW_FAULT(layout, EventTimes, iWindowEnd);
   if (fault == WINDOW_USABLE) return;
   WRITE_LINE("Wrong structure of the input file !");
-  if (fault == WINDOW_ZERO_LENGTH) {
-    WRITE_LINE("Zero duration of the time window ending at event", iWindowEnd);
-  } else {
-    WRITE_LINE("Duration out of range for the time window ending at event", iWindowEnd);
-  }
-  PAUSE_AND_STOP();
+  const char* what = fault == WINDOW_ZERO_LENGTH ? "Zero duration of the time window ending at event"
+                                                 : "Duration out of range for the time window ending at event";
+  WRITE_LINE(what, iWindowEnd);
+  PAUSE_AND_STOP(std::string(what) + " " + std::to_string(iWindowEnd), Name);
 }
 
 ScanProgress START_CONSOLE_PROGRESS(const ScanLayout& layout) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "layout.h"
@@ -34,8 +35,8 @@ WindowFault FIND_WINDOW_FAULT(const ScanLayout& layout, const std::vector<float>
 // Runs before any scan storage is taken and before any output file is touched: a window
 // without a usable real length would put an infinite stretch coefficient and
 // not-a-number increments into every output. Such a window is reported as a wrong
-// input, and the program ends with the pause.
-void CHECK_WINDOW_LENGTHS(const ScanLayout& layout, const std::vector<float>& EventTimes);
+// input of the event file Name, and the program ends with the pause.
+void CHECK_WINDOW_LENGTHS(const ScanLayout& layout, const std::vector<float>& EventTimes, const std::string& Name);
 
 // The console's progress report: writes the blank line that the records then overwrite
 // and returns the report, one record ("+", windows left, period nodes left) per search.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Standard input that ends while a question, a name or the Enter of the pause is awaited
 # is the abnormal end, at every question of both programs: the question is the last
-# line shown, and no question is asked again.
+# line shown, and no question is asked again. At the pause the report names the input
+# fault that led to it.
 #
 # usage: end_of_input.sh BUILD_DIR SCRATCH_DIR
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -20,9 +21,10 @@ TOLVARAN_CASE() {
   NEW_DIR "tolvaran-$name"
   seq 10 > "$DIR/events.txt"
   printf '2\n1\n' > "$DIR/decreasing.txt"
+  printf '1\n2\n2\n3\n' > "$DIR/flat.txt"
   RUN tolvaran "$answers"
   EXPECT_LAST_LINES "$@"
-  EXPECT_ABNORMAL_END '^tolvaran: end of standard input while an answer is awaited$'
+  EXPECT_ABNORMAL_END "^tolvaran: ${END_REPORT:-end of standard input while an answer is awaited}\$"
 }
 
 TOLVARAN_CASE name '' "Input filename= ?"
@@ -36,7 +38,12 @@ TOLVARAN_CASE window-again 'events.txt\n5\n11\n' "Moving time window is too long
 TOLVARAN_CASE shift 'events.txt\n5\n10\n' "${WINDOW[@]}" "${SHIFT[@]}"
 TOLVARAN_CASE shift-again 'events.txt\n5\n10\n11\n' \
   "Moving time window shift should be 1 <= iTshift <=          10" "${SHIFT[@]}"
-TOLVARAN_CASE pause 'decreasing.txt\n' "The sequence of time moments must be with non-decreasing values." \
+AT_PAUSE="end of standard input at the pause after an input fault:"
+END_REPORT="$AT_PAUSE The sequence of time moments must be with non-decreasing values\\." \
+  TOLVARAN_CASE pause 'decreasing.txt\n' "The sequence of time moments must be with non-decreasing values." \
+  "Press <Enter> to terminate..."
+END_REPORT="$AT_PAUSE Zero duration of the time window ending at event 3" \
+  TOLVARAN_CASE pause-zero-window 'flat.txt\n2\n2\n1\n' "Zero duration of the time window ending at event           3" \
   "Press <Enter> to terminate..."
 
 # The inputs of merrowin by kind (good, no-stretch, mismatch, labels): MERROWIN_INPUTS KIND
@@ -62,15 +69,18 @@ MERROWIN_CASE() {
   MERROWIN_INPUTS "$inputs"
   RUN merrowin "$answers"
   EXPECT_LAST_LINES "$@"
-  EXPECT_ABNORMAL_END '^merrowin: end of standard input while an answer is awaited$'
+  EXPECT_ABNORMAL_END "^merrowin: ${END_REPORT:-end of standard input while an answer is awaited}\$"
 }
 
 THRESHOLD="DeltaLogLik threshold= ?"
 MERROWIN_CASE threshold good '' "--------------------------------------------------------" "$THRESHOLD"
 MERROWIN_CASE threshold-again good '-1\nabc\n' "$THRESHOLD" "$THRESHOLD" "$THRESHOLD"
-MERROWIN_CASE pause-no-stretch-table no-stretch '' "File \"StretchCoeff.dat\" is absent." "Press <Enter> to terminate..."
-MERROWIN_CASE pause-mismatch mismatch '0\n' "Two input files do not correspond each other!" "Press <Enter> to terminate..."
-MERROWIN_CASE pause-labels labels '0\n' "Time labels are not integer." "Press <Enter> to terminate..."
+END_REPORT="$AT_PAUSE File \"StretchCoeff.dat\" is absent\\." \
+  MERROWIN_CASE pause-no-stretch-table no-stretch '' "File \"StretchCoeff.dat\" is absent." "Press <Enter> to terminate..."
+END_REPORT="$AT_PAUSE Two input files do not correspond each other!" \
+  MERROWIN_CASE pause-mismatch mismatch '0\n' "Two input files do not correspond each other!" "Press <Enter> to terminate..."
+END_REPORT="$AT_PAUSE Time labels are not integer\\." \
+  MERROWIN_CASE pause-labels labels '0\n' "Time labels are not integer." "Press <Enter> to terminate..."
 # The line of the maximum found before the fault stays in the skeleton.
 SKELETON_LINE=$'       100    1.00000        25.0000    \r'
 [ "$(cat "$DIR/KTX_Skeleton.dat")" = "$SKELETON_LINE" ] || FAIL "KTX_Skeleton.dat should hold the line of window 1"
