@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -9,9 +10,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "console.h"
 #include "descriptors.h"
+#include "file_names.h"
 
 namespace {
 
@@ -120,6 +123,53 @@ mode_t CREATION_MODE() {
 int gFolderFd = -1;
 std::string gRunFolder = ".";
 bool gbLockFailNoted = false;
+bool gbStaleRemoved = false;
+
+// The run's input files, by device and inode.
+struct InputFile {
+  dev_t iDevice;
+  ino_t iInode;
+  std::string Name;
+};
+std::vector<InputFile> gInputs;
+
+// Whether name is a temporary file of one of the outputs: a dot, the output's name, a
+// dot and mkstemp's six letters or digits.
+bool IS_TEMPORARY_OF(const char* name, bool (*isOutput)(std::string_view)) {
+  const std::string_view n(name);
+  if (n.size() < 9 || n[0] != '.' || n[n.size() - 7] != '.') return false;
+  for (size_t i = n.size() - 6; i < n.size(); ++i) {
+    const char c = n[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return isOutput(n.substr(1, n.size() - 8));
+}
+
+bool IS_FOLDER_OUTPUT(std::string_view base) {
+  for (const char* output : {GRID_FILE_NAME, STRETCH_TABLE_FILE_NAME, PAIR_STAMP_FILE_NAME, SKELETON_FILE_NAME,
+                             REPORT_FILE_NAME, LEVELS_FILE_NAME}) {
+    if (base == output) return true;
+  }
+  return false;
+}
+
+// A curve file's name: ten digits and ".dat".
+bool IS_CURVE_OUTPUT(std::string_view base) {
+  if (base.size() != 14 || base.substr(10) != ".dat") return false;
+  for (size_t i = 0; i < 10; ++i) {
+    if (base[i] < '0' || base[i] > '9') return false;
+  }
+  return true;
+}
+
+void REMOVE_STALE_TEMPORARIES(const std::string& Folder, bool (*isOutput)(std::string_view)) {
+  DIR* dir = ::opendir(Folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (IS_TEMPORARY_OF(entry->d_name, isOutput)) (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
 
 // Opens the file by its name for writing over its old contents; 0 or the errno.
 int OPEN_IN_PLACE(OutputFile& file) {
@@ -153,11 +203,34 @@ void LOCK_WORKING_FOLDER(bool bExclusive) {
   if (gFolderFd < 0) gFolderFd = ::open(gRunFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (gFolderFd < 0) return NOTE_NOT_LOCKED(errno);
   const int kind = bExclusive ? LOCK_EX : LOCK_SH;
-  if (::flock(gFolderFd, kind | LOCK_NB) == 0) return;
-  if (errno != EWOULDBLOCK) return NOTE_NOT_LOCKED(errno);
-  WRITE_NOTE("another run is replacing files in this folder; waiting until it has finished");
-  while (::flock(gFolderFd, kind) != 0 && errno == EINTR) {
+  if (::flock(gFolderFd, kind | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return NOTE_NOT_LOCKED(errno);
+    WRITE_NOTE("another run is replacing files in this folder; waiting until it has finished");
+    while (::flock(gFolderFd, kind) != 0) {
+      if (errno != EINTR) return NOTE_NOT_LOCKED(errno);
+    }
   }
+  if (bExclusive && !gbStaleRemoved) {
+    gbStaleRemoved = true;
+    REMOVE_STALE_TEMPORARIES(gRunFolder, IS_FOLDER_OUTPUT);
+    REMOVE_STALE_TEMPORARIES(gRunFolder + "/" + CURVE_DIRECTORY_NAME, IS_CURVE_OUTPUT);
+  }
+}
+
+void CHECK_NOT_AN_INPUT(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return;
+  for (const InputFile& input : gInputs) {
+    if (st.st_dev == input.iDevice && st.st_ino == input.iInode) {
+      ABNORMAL_END("output file \"" + name + "\" leads to the input file \"" + input.Name +
+                   "\": it is not written, and the input is kept as it was");
+    }
+  }
+}
+
+void NOTE_INPUT_FILE(int fd, const std::string& Name) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) gInputs.push_back(InputFile{st.st_dev, st.st_ino, Name});
 }
 
 void UNLOCK_WORKING_FOLDER() {
@@ -190,6 +263,7 @@ int OPEN_OUTPUT_FILE(OutputFile& file, const std::string& name, bool bEmptyAtOpe
   file.bTargetExists = ::stat(file.Target.c_str(), &st) == 0;
   if (!file.bTargetExists && errno != ENOENT) return errno;
   if (file.bTargetExists && S_ISDIR(st.st_mode)) return EISDIR;
+  if (file.bTargetExists) CHECK_NOT_AN_INPUT(name);
   // A device or a named pipe has no contents to replace. A named pipe in place of the
   // file fails at once when nothing reads it.
   if (file.bTargetExists && !S_ISREG(st.st_mode)) return OPEN_IN_PLACE(file);

@@ -72,12 +72,21 @@ void REPLACE_GROUP(OutputGroup& group);
 // normal one. Async-signal-safe.
 void DISCARD_UNFINISHED_OUTPUTS();
 
+// Notes an open file as an input of the run: an output whose name leads to it (by a
+// symbolic or a hard link) is refused, the abnormal end, and the input kept intact.
+void NOTE_INPUT_FILE(int fd, const std::string& Name);
+// The same refusal for an output name before the output is opened: a run that would be
+// refused at its end is refused before its work.
+void CHECK_NOT_AN_INPUT(const std::string& name);
+
 // The folder whose lock the run takes: "." unless set before the first lock.
 void SET_RUN_FOLDER(const std::string& Folder);
 // The lock on the run's folder that runs take while they replace files: exclusive to
 // replace, shared to read the files of a run that must belong together. A wait for
 // another run is said on stderr. A folder that cannot be locked is said on stderr once,
-// and nothing is waited for.
+// and nothing is waited for. The first exclusive lock removes the temporary files that
+// runs killed on the way left in the folder and its folder of curves: none of them is
+// still being written while the folder is held.
 void LOCK_WORKING_FOLDER(bool bExclusive);
 void UNLOCK_WORKING_FOLDER();
 

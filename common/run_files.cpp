@@ -16,7 +16,11 @@
 #include "numbers.h"
 #include "storage.h"
 
-bool OPEN_RUN_FILE(LineSource& src, const std::string& Path) { return OPEN_INPUT(src, Path, true); }
+bool OPEN_RUN_FILE(LineSource& src, const std::string& Path) {
+  if (!OPEN_INPUT(src, Path, true)) return false;
+  NOTE_INPUT_FILE(src.fd, Path);
+  return true;
+}
 
 // ---- The axes ---------------------------------------------------------------------
 

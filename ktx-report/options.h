@@ -24,6 +24,7 @@ struct ReportOptions {
   NullKind iNull = NULL_POISSON;
   std::string EventsFile;  // empty when not given
   bool bMagnitudes = false; // the event file's second column holds magnitudes
+  std::vector<double> Periods;  // --period: periods chosen beforehand, in the event file's unit
   std::string Dir = ".";
   int nThreads = 0;        // 0: every core
   bool bHelp = false;
@@ -32,7 +33,8 @@ struct ReportOptions {
 
 // Fills options from the arguments; false with a one-line reason when they cannot be
 // taken (an unknown option, a value missing or out of range, the intervals or
-// clustered null without an event file, magnitudes without the clustered null). --help and --version set bHelp or bVersion and nothing else.
+// clustered null or --period without an event file, magnitudes without the clustered
+// null). --help and --version set bHelp or bVersion and nothing else.
 bool PARSE_OPTIONS(int argc, char** argv, ReportOptions& options, std::string& reason);
 
 // The text of --help.
