@@ -90,7 +90,9 @@ TEST(CellFits, IntervalEndsWhereTheProfileHasDroppedByTheChiSquarePoint) {
       phase = FI;
       EXPECT_NEAR(PROFILE_LOGLIK(data, Low, phase), F - PROFILE_DROP, 1e-3) << k;
     }
-    if (Depth > 0.0) EXPECT_GT(Low, 0.2f) << "a planted depth of 0.6 over 8 cycles is far from 0";
+    if (Depth > 0.0) {
+      EXPECT_GT(Low, 0.2f) << "a planted depth of 0.6 over 8 cycles is far from 0";
+    }
   }
   EXPECT_GT(nEmptyAtZero, 0);
 }
