@@ -18,6 +18,7 @@
 #include "freeform.h"
 #include "null_scan.h"
 #include "options.h"
+#include "output_file.h"
 #include "real_periods.h"
 #include "render.h"
 #include "report_fields.h"
@@ -75,18 +76,19 @@ void NOTE_FITS_AGAINST_GRID(const CellFits& fits, const Grid& grid) {
   }
 }
 
-void LOAD_GRID_FILE(const std::string& Path, Grid& grid) {
-  LineSource src;
-  if (!OPEN_RUN_FILE(src, Path)) REPORT_FAULT("cannot open the grid \"" + Path + "\"");
-  READ_GRID_COUNTS(src, Path, REPORT_FAULT, grid);
-  if (grid.nX < 1 || grid.nY < 1) REPORT_FAULT("the grid \"" + Path + "\" counts no cells");
-  READ_GRID_VALUES(src, Path, REPORT_FAULT, grid);
-}
-
-void LOAD_STRETCH_FILE(const std::string& Path, StretchTable& table) {
-  LineSource src;
-  if (!OPEN_RUN_FILE(src, Path)) REPORT_FAULT("cannot open the stretch table \"" + Path + "\"");
-  READ_STRETCH_TABLE(src, Path, table);
+// The grid and the stretch table of the run in Dir, opened and read as one run's pair,
+// with no run replacing them meanwhile (the caller holds the folder's lock).
+void LOAD_RUN_PAIR(const std::string& Dir, Grid& grid, StretchTable& table) {
+  const std::string GridPath = Dir + "/" + GRID_FILE_NAME;
+  const std::string TablePath = Dir + "/" + STRETCH_TABLE_FILE_NAME;
+  LineSource gridSrc, tableSrc;
+  if (!OPEN_RUN_FILE(gridSrc, GridPath)) REPORT_FAULT("cannot open the grid \"" + GridPath + "\"");
+  if (!OPEN_RUN_FILE(tableSrc, TablePath)) REPORT_FAULT("cannot open the stretch table \"" + TablePath + "\"");
+  if (PROVE_PAIR(Dir, gridSrc.fd, tableSrc.fd) == PAIR_MISMATCHED) REPORT_FAULT(PAIR_MISMATCH_MESSAGE);
+  READ_GRID_COUNTS(gridSrc, GridPath, REPORT_FAULT, grid);
+  if (grid.nX < 1 || grid.nY < 1) REPORT_FAULT("the grid \"" + GridPath + "\" counts no cells");
+  READ_GRID_VALUES(gridSrc, GridPath, REPORT_FAULT, grid);
+  READ_STRETCH_TABLE(tableSrc, TablePath, table);
 }
 
 }  // namespace
@@ -105,10 +107,12 @@ int main(int argc, char** argv) {
   }
   const std::string Dir = options.Dir;
 
+  // The run's files are read under the folder's lock, as one run left them.
+  SET_RUN_FOLDER(Dir);
+  LOCK_WORKING_FOLDER(false);
   Grid grid;
-  LOAD_GRID_FILE(Dir + "/" + GRID_FILE_NAME, grid);
   StretchTable table;
-  LOAD_STRETCH_FILE(Dir + "/" + STRETCH_TABLE_FILE_NAME, table);
+  LOAD_RUN_PAIR(Dir, grid, table);
   RunLayout run;
   MAKE_RUN_LAYOUT(grid, table, run);
   std::vector<float> RealPeriod;
@@ -123,6 +127,9 @@ int main(int argc, char** argv) {
                 " is no local maximum of this grid (a skeleton of another run?)");
     bSkeletonRead = false;
   }
+  // The simulation holds back no run in the folder; the tables are written under its
+  // exclusive lock.
+  UNLOCK_WORKING_FOLDER();
 
   std::vector<uint8_t> LocalMax;
   MARK_LOCAL_MAXIMA(grid, LocalMax);
@@ -133,6 +140,9 @@ int main(int argc, char** argv) {
   const bool bEvents = !options.EventsFile.empty();
   if (bEvents) {
     LOAD_EVENT_FILE(options.EventsFile, EventTimes);
+  }
+  for (const char* output : {REPORT_FILE_NAME, LEVELS_FILE_NAME}) CHECK_NOT_AN_INPUT(Dir + "/" + output);
+  if (bEvents) {
     CHECK_EVENTS_MATCH_RUN(options.EventsFile, EventTimes, run, table);
     FIT_CELLS(scan, EventTimes, options.nThreads, fits);
     NOTE_FITS_AGAINST_GRID(fits, grid);
