@@ -13,6 +13,7 @@ inline constexpr char CURVE_DIRECTORY_NAME[] = "DeltaLogLik_for_each_Window";
 inline constexpr char PAIR_STAMP_FILE_NAME[] = "KTX_pair.sum";
 // The skeleton extractor's output.
 inline constexpr char SKELETON_FILE_NAME[] = "KTX_Skeleton.dat";
-// The significance report's two tables.
+// The significance report's tables: every cell, the levels, the periods chosen beforehand.
 inline constexpr char REPORT_FILE_NAME[] = "KTX_Report.csv";
 inline constexpr char LEVELS_FILE_NAME[] = "KTX_Levels.csv";
+inline constexpr char PERIOD_FILE_NAME[] = "KTX_Period.csv";

@@ -19,6 +19,7 @@
 #include "null_scan.h"
 #include "options.h"
 #include "output_file.h"
+#include "period_test.h"
 #include "real_periods.h"
 #include "render.h"
 #include "report_fields.h"
@@ -194,8 +195,38 @@ int main(int argc, char** argv) {
                      bEvents ? &fits : nullptr);
   WRITE_LEVELS_TABLE(Dir + "/" + LEVELS_FILE_NAME, Levels, bPerWindow);
 
+  // The periods chosen beforehand, each with its own null at every window's period.
+  std::vector<std::vector<PeriodRow>> PeriodRows(options.Periods.size());
+  std::string PeriodLines;
+  for (size_t k = 0; k < options.Periods.size(); ++k) {
+    const double T = options.Periods[k];
+    int64_t nInRange = 0;
+    for (int32_t m = 1; m <= scan.nWindows; ++m) {
+      const double P = WINDOW_PERIOD(scan, EventTimes.data(), m, T);
+      if (P >= 1.0 && P <= scan.iTwindow) ++nInRange;
+    }
+    if (nInRange < scan.nWindows) {
+      REPORT_NOTE("period " + SHORTEST(T) + " lies outside the range of " + std::to_string(scan.nWindows - nInRange) +
+                  " of the " + std::to_string(scan.nWindows) +
+                  " windows (below one mean spacing of their events or beyond their length): their fields in " +
+                  PERIOD_FILE_NAME + " are empty");
+    }
+    START_PROGRESS(progress, "period " + SHORTEST(T), nInRange * options.nSimulations);
+    TEST_PERIOD(T, scan, EventTimes, options, engine, PeriodRows[k], progress);
+    END_PROGRESS(progress);
+    PeriodLines += PERIOD_SUMMARY_LINE(T, PeriodRows[k], options.Alphas);
+  }
+  if (!options.Periods.empty()) {
+    WRITE_PERIOD_TABLE(Dir + "/" + PERIOD_FILE_NAME, table, run, options.Periods, PeriodRows);
+  }
+
   SummaryInputs in{&options, &run,   &grid, &table, &RealPeriod, &verdicts, &Levels, &SkeletonMarks,
                    bSkeletonRead, static_cast<int64_t>(Skeleton.size())};
-  WRITE_STDOUT_TEXT(SUMMARY_TEXT(in));
+  std::string summary = SUMMARY_TEXT(in);
+  if (!PeriodLines.empty()) {
+    summary += "\nPeriods chosen beforehand (" + std::string(PERIOD_FILE_NAME) +
+               "; p of a single test, no trials correction):\n" + PeriodLines;
+  }
+  WRITE_STDOUT_TEXT(summary);
   return 0;
 }
