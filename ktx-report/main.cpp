@@ -71,7 +71,8 @@ void NOTE_FITS_AGAINST_GRID(const CellFits& fits, const Grid& grid) {
   for (size_t at = 0; at < grid.Z.size(); ++at) {
     const double d = fits.DeltaLogLik[at], z = grid.Z[at];
     if (std::isnan(d) && std::isnan(z)) continue;
-    if (d <= DELTA_LOGLIK_FLOOR && z <= 1.0e-30) continue;
+    // The grid raised such a value to its smallest value above the floor.
+    if (d <= DELTA_LOGLIK_FLOOR) continue;
     if (!(std::fabs(d - z) <= 2.0e-6 * std::max(1.0, std::fabs(d)))) ++nDiffer;
   }
   if (nDiffer > 0) {
