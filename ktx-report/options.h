@@ -25,6 +25,7 @@ struct ReportOptions {
   std::string EventsFile;  // empty when not given
   std::string Dir = ".";
   int nThreads = 0;        // 0: every core
+  bool bExact = false;     // simulations on the bit-exact engine instead of the moment engine
   bool bHelp = false;
   bool bVersion = false;
 };
