@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -9,9 +10,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "console.h"
 #include "descriptors.h"
+#include "file_names.h"
 
 namespace {
 
@@ -30,6 +33,7 @@ bool IS_REGULAR_FILE(int fd) {
 void FLUSH_OUTPUT(OutputFile& file) {
   const int err = WRITE_ALL(file.fd, file.Buffer.data(), file.Buffer.size());
   if (err != 0) OUTPUT_FAILED(file, "write", err);
+  file.Checksum = FILE_CHECKSUM(file.Checksum, file.Buffer.data(), file.Buffer.size());
   file.nWritten += static_cast<long long>(file.Buffer.size());
   file.Buffer.clear();
   if (!file.bCut) {
@@ -117,26 +121,116 @@ mode_t CREATION_MODE() {
 }
 
 int gFolderFd = -1;
+std::string gRunFolder = ".";
+bool gbLockFailNoted = false;
+bool gbStaleRemoved = false;
 
-// Opens the file by its name for writing over its old contents.
-void OPEN_IN_PLACE(OutputFile& file) {
+// The run's input files, by device and inode.
+struct InputFile {
+  dev_t iDevice;
+  ino_t iInode;
+  std::string Name;
+};
+std::vector<InputFile> gInputs;
+
+// Whether name is a temporary file of one of the outputs: a dot, the output's name, a
+// dot and mkstemp's six letters or digits.
+bool IS_TEMPORARY_OF(const char* name, bool (*isOutput)(std::string_view)) {
+  const std::string_view n(name);
+  if (n.size() < 9 || n[0] != '.' || n[n.size() - 7] != '.') return false;
+  for (size_t i = n.size() - 6; i < n.size(); ++i) {
+    const char c = n[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return isOutput(n.substr(1, n.size() - 8));
+}
+
+bool IS_FOLDER_OUTPUT(std::string_view base) {
+  for (const char* output : {GRID_FILE_NAME, STRETCH_TABLE_FILE_NAME, PAIR_STAMP_FILE_NAME, SKELETON_FILE_NAME,
+                             REPORT_FILE_NAME, LEVELS_FILE_NAME}) {
+    if (base == output) return true;
+  }
+  return false;
+}
+
+// A curve file's name: ten digits and ".dat".
+bool IS_CURVE_OUTPUT(std::string_view base) {
+  if (base.size() != 14 || base.substr(10) != ".dat") return false;
+  for (size_t i = 0; i < 10; ++i) {
+    if (base[i] < '0' || base[i] > '9') return false;
+  }
+  return true;
+}
+
+void REMOVE_STALE_TEMPORARIES(const std::string& Folder, bool (*isOutput)(std::string_view)) {
+  DIR* dir = ::opendir(Folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (IS_TEMPORARY_OF(entry->d_name, isOutput)) (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// Opens the file by its name for writing over its old contents; 0 or the errno.
+int OPEN_IN_PLACE(OutputFile& file) {
   file.bCut = file.bEmptyAtOpen;
   file.fd = OPEN_WITHOUT_BLOCKING(file.Name.c_str(), O_WRONLY | O_CREAT | (file.bEmptyAtOpen ? O_TRUNC : 0), 0666);
-  if (file.fd < 0) OUTPUT_FAILED(file, "open", errno);
+  if (file.fd < 0) return errno;
   NOTE_OPEN(&file, true);
+  return 0;
 }
 
 }  // namespace
 
-void LOCK_WORKING_FOLDER(bool bExclusive) {
-  if (gFolderFd < 0) gFolderFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (gFolderFd < 0) return;
-  const int kind = bExclusive ? LOCK_EX : LOCK_SH;
-  if (::flock(gFolderFd, kind | LOCK_NB) == 0) return;
-  if (errno != EWOULDBLOCK) return;
-  WRITE_NOTE("another run is replacing files in this folder; waiting until it has finished");
-  while (::flock(gFolderFd, kind) != 0 && errno == EINTR) {
+uint64_t FILE_CHECKSUM(uint64_t sum, const char* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    sum ^= static_cast<unsigned char>(data[i]);
+    sum *= 1099511628211ULL;
   }
+  return sum;
+}
+
+void SET_RUN_FOLDER(const std::string& Folder) { gRunFolder = Folder.empty() ? std::string(".") : Folder; }
+
+void LOCK_WORKING_FOLDER(bool bExclusive) {
+  // A run that cannot lock its folder says so once: other runs there are not kept apart.
+  const auto NOTE_NOT_LOCKED = [](int err) {
+    if (gbLockFailNoted) return;
+    gbLockFailNoted = true;
+    WRITE_NOTE("the folder \"" + gRunFolder + "\" cannot be locked (" + std::strerror(err) +
+               "): another run there is not kept apart from this one");
+  };
+  if (gFolderFd < 0) gFolderFd = ::open(gRunFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (gFolderFd < 0) return NOTE_NOT_LOCKED(errno);
+  const int kind = bExclusive ? LOCK_EX : LOCK_SH;
+  if (::flock(gFolderFd, kind | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return NOTE_NOT_LOCKED(errno);
+    WRITE_NOTE("another run is replacing files in this folder; waiting until it has finished");
+    while (::flock(gFolderFd, kind) != 0) {
+      if (errno != EINTR) return NOTE_NOT_LOCKED(errno);
+    }
+  }
+  if (bExclusive && !gbStaleRemoved) {
+    gbStaleRemoved = true;
+    REMOVE_STALE_TEMPORARIES(gRunFolder, IS_FOLDER_OUTPUT);
+    REMOVE_STALE_TEMPORARIES(gRunFolder + "/" + CURVE_DIRECTORY_NAME, IS_CURVE_OUTPUT);
+  }
+}
+
+void CHECK_NOT_AN_INPUT(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return;
+  for (const InputFile& input : gInputs) {
+    if (st.st_dev == input.iDevice && st.st_ino == input.iInode) {
+      ABNORMAL_END("output file \"" + name + "\" leads to the input file \"" + input.Name +
+                   "\": it is not written, and the input is kept as it was");
+    }
+  }
+}
+
+void NOTE_INPUT_FILE(int fd, const std::string& Name) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) gInputs.push_back(InputFile{st.st_dev, st.st_ino, Name});
 }
 
 void UNLOCK_WORKING_FOLDER() {
@@ -152,10 +246,14 @@ OutputFile::~OutputFile() {
   if (iTemporary >= 0) FORGET_TEMPORARY(iTemporary, true);
 }
 
-void OPEN_OUTPUT(OutputFile& file, const std::string& name, bool bEmptyAtOpen, OutputGroup* group) {
+namespace {
+
+// Opens the output; 0, or the errno of the failure.
+int OPEN_OUTPUT_FILE(OutputFile& file, const std::string& name, bool bEmptyAtOpen, OutputGroup* group) {
   file.Name = name;
   file.Buffer.clear();
   file.nWritten = 0;
+  file.Checksum = FILE_CHECKSUM_START;
   file.bEmptyAtOpen = bEmptyAtOpen;
   file.pGroup = group;
   file.iTemporary = -1;
@@ -163,27 +261,43 @@ void OPEN_OUTPUT(OutputFile& file, const std::string& name, bool bEmptyAtOpen, O
   file.Target = FOLLOW_LINKS(name);
   struct stat st;
   file.bTargetExists = ::stat(file.Target.c_str(), &st) == 0;
-  if (!file.bTargetExists && errno != ENOENT) OUTPUT_FAILED(file, "open", errno);
-  if (file.bTargetExists && S_ISDIR(st.st_mode)) OUTPUT_FAILED(file, "open", EISDIR);
+  if (!file.bTargetExists && errno != ENOENT) return errno;
+  if (file.bTargetExists && S_ISDIR(st.st_mode)) return EISDIR;
+  if (file.bTargetExists) CHECK_NOT_AN_INPUT(name);
   // A device or a named pipe has no contents to replace. A named pipe in place of the
   // file fails at once when nothing reads it.
   if (file.bTargetExists && !S_ISREG(st.st_mode)) return OPEN_IN_PLACE(file);
   // A file this run may not write stays as it is.
-  if (file.bTargetExists && ::access(file.Target.c_str(), W_OK) != 0) OUTPUT_FAILED(file, "open", errno);
+  if (file.bTargetExists && ::access(file.Target.c_str(), W_OK) != 0) return errno;
   std::string temporary = TEMPORARY_PATTERN(file.Target);
   file.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (file.fd < 0 && file.bTargetExists && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     // A file that may be written in a folder that takes no new file: it is written in
     // place, as the only way left.
     WRITE_NOTE("\"" + name + "\" is written in place: its folder takes no new file, so a reader may see it half written");
+    if (group != nullptr) file.bEmptyAtOpen = true;
     return OPEN_IN_PLACE(file);
   }
-  if (file.fd < 0) OUTPUT_FAILED(file, "open", errno);
+  if (file.fd < 0) return errno;
   file.iTemporary = NOTE_TEMPORARY(temporary, file.Target);
+  // The group's files replace their names in the order they were opened.
+  if (group != nullptr && group->nFiles < OutputGroup::MAX_FILES) group->iTemporary[group->nFiles++] = file.iTemporary;
   // The new file takes the old one's permissions, or those a new file gets.
   (void)::fchmod(file.fd, file.bTargetExists ? (st.st_mode & 07777) : CREATION_MODE());
   file.bCut = true;
   NOTE_OPEN(&file, true);
+  return 0;
+}
+
+}  // namespace
+
+void OPEN_OUTPUT(OutputFile& file, const std::string& name, bool bEmptyAtOpen, OutputGroup* group) {
+  const int err = OPEN_OUTPUT_FILE(file, name, bEmptyAtOpen, group);
+  if (err != 0) OUTPUT_FAILED(file, "open", err);
+}
+
+bool TRY_OPEN_OUTPUT(OutputFile& file, const std::string& name, bool bEmptyAtOpen, OutputGroup* group) {
+  return OPEN_OUTPUT_FILE(file, name, bEmptyAtOpen, group) == 0;
 }
 
 void FLUSH_OPEN_OUTPUTS() {
@@ -208,11 +322,17 @@ void CLOSE_OUTPUT(OutputFile& file) {
   const int i = file.iTemporary;
   if (i < 0) return;
   file.iTemporary = -1;
+  OutputGroup* group = file.pGroup;
+  int iMember = -1;
+  for (int k = 0; group != nullptr && k < group->nFiles; ++k) {
+    if (group->iTemporary[k] == i) iMember = k;
+  }
   if (file.nWritten == 0 && !file.bEmptyAtOpen && file.bTargetExists) {
     // No line: the old contents stay.
     FORGET_TEMPORARY(i, true);
-  } else if (file.pGroup != nullptr && file.pGroup->nFiles < OutputGroup::MAX_FILES) {
-    file.pGroup->iTemporary[file.pGroup->nFiles++] = i;
+    if (iMember >= 0) group->iTemporary[iMember] = -1;
+  } else if (iMember >= 0) {
+    // Renamed by REPLACE_GROUP.
   } else {
     if (::rename(gTemporaries[i].Name, gTemporaries[i].Target.c_str()) != 0) OUTPUT_FAILED(file, "write", errno);
     FORGET_TEMPORARY(i, false);
@@ -226,6 +346,7 @@ void REPLACE_GROUP(OutputGroup& group) {
   int err = 0;
   for (int k = 0; k < group.nFiles; ++k) {
     const int i = group.iTemporary[k];
+    if (i < 0) continue;
     if (err == 0 && ::rename(gTemporaries[i].Name, gTemporaries[i].Target.c_str()) != 0) err = errno;
     if (err == 0) FORGET_TEMPORARY(i, false);
   }

@@ -1,6 +1,10 @@
 #include "run_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <cmath>
 #include <cstdlib>
@@ -12,7 +16,11 @@
 #include "numbers.h"
 #include "storage.h"
 
-bool OPEN_RUN_FILE(LineSource& src, const std::string& Path) { return OPEN_INPUT(src, Path, true); }
+bool OPEN_RUN_FILE(LineSource& src, const std::string& Path) {
+  if (!OPEN_INPUT(src, Path, true)) return false;
+  NOTE_INPUT_FILE(src.fd, Path);
+  return true;
+}
 
 // ---- The axes ---------------------------------------------------------------------
 
@@ -298,4 +306,46 @@ bool STILL_THE_FILE(const std::string& Path, const FileIdentity& id) {
   return ::stat(Path.c_str(), &st) == 0 && st.st_dev == id.iDevice && st.st_ino == id.iInode &&
          st.st_size == id.nBytes && st.st_mtim.tv_sec == id.Modified.tv_sec &&
          st.st_mtim.tv_nsec == id.Modified.tv_nsec;
+}
+
+std::string PAIR_STAMP_TEXT(uint64_t nGridBytes, uint64_t GridChecksum, uint64_t nTableBytes,
+                            uint64_t TableChecksum) {
+  char text[96];
+  std::snprintf(text, sizeof text, "grid %020llu %016llx table %020llu %016llx",
+                static_cast<unsigned long long>(nGridBytes), static_cast<unsigned long long>(GridChecksum),
+                static_cast<unsigned long long>(nTableBytes), static_cast<unsigned long long>(TableChecksum));
+  return text;
+}
+
+namespace {
+
+// The size and checksum of an open file's whole contents; false when it cannot be read.
+bool SEAL_OF(int fd, uint64_t& nBytes, uint64_t& Checksum) {
+  std::vector<char> Buffer(1 << 16);
+  nBytes = 0;
+  Checksum = FILE_CHECKSUM_START;
+  for (;;) {
+    const ssize_t n = ::pread(fd, Buffer.data(), Buffer.size(), static_cast<off_t>(nBytes));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    Checksum = FILE_CHECKSUM(Checksum, Buffer.data(), static_cast<size_t>(n));
+    nBytes += static_cast<uint64_t>(n);
+  }
+}
+
+}  // namespace
+
+PairProof PROVE_PAIR(const std::string& Folder, int GridFd, int TableFd) {
+  LineSource stamp;
+  if (!OPEN_INPUT(stamp, Folder + "/" + PAIR_STAMP_FILE_NAME)) {
+    // A stamp that is there but cannot be read proves nothing either way.
+    struct stat st;
+    return ::stat((Folder + "/" + PAIR_STAMP_FILE_NAME).c_str(), &st) == 0 ? PAIR_MISMATCHED : PAIR_NOT_STAMPED;
+  }
+  std::string_view Line;
+  if (!NEXT_LINE(stamp, Line)) return PAIR_MISMATCHED;
+  uint64_t nGrid = 0, GridSum = 0, nTable = 0, TableSum = 0;
+  if (!SEAL_OF(GridFd, nGrid, GridSum) || !SEAL_OF(TableFd, nTable, TableSum)) return PAIR_MISMATCHED;
+  return Line == PAIR_STAMP_TEXT(nGrid, GridSum, nTable, TableSum) ? PAIR_PROVEN : PAIR_MISMATCHED;
 }

@@ -148,3 +148,24 @@ struct FileIdentity {
 FileIdentity IDENTITY_OF(int fd);
 // Whether the name leads to the file of that identity.
 bool STILL_THE_FILE(const std::string& Path, const FileIdentity& id);
+
+// The stamp of a pair: one line of fixed width, "grid", the grid's size in bytes (20
+// digits) and checksum (16 hexadecimal digits), "table", the same of the stretch table.
+// The scanner writes it with the pair and renames it over the old one before the pair's
+// own two renames; written in place, it is written after them. Whatever instant a run
+// stops, the stamp then either describes both files in the folder or not both of them.
+std::string PAIR_STAMP_TEXT(uint64_t nGridBytes, uint64_t GridChecksum, uint64_t nTableBytes,
+                            uint64_t TableChecksum);
+
+enum PairProof {
+  PAIR_NOT_STAMPED,  // no stamp beside the pair (an older run, files from elsewhere)
+  PAIR_PROVEN,       // the stamp describes both open files
+  PAIR_MISMATCHED,   // it does not: the two are not one run's pair
+};
+// Compares the open grid and stretch table (read whole, from their starts, without
+// moving their offsets) with the stamp in Folder. The run's folder is to be locked
+// meanwhile.
+PairProof PROVE_PAIR(const std::string& Folder, int GridFd, int TableFd);
+
+// The message of a pair that does not belong together.
+inline constexpr char PAIR_MISMATCH_MESSAGE[] = "Two input files do not correspond each other!";

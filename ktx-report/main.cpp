@@ -18,6 +18,8 @@
 #include "freeform.h"
 #include "null_scan.h"
 #include "options.h"
+#include "output_file.h"
+#include "period_test.h"
 #include "real_periods.h"
 #include "render.h"
 #include "report_fields.h"
@@ -75,18 +77,19 @@ void NOTE_FITS_AGAINST_GRID(const CellFits& fits, const Grid& grid) {
   }
 }
 
-void LOAD_GRID_FILE(const std::string& Path, Grid& grid) {
-  LineSource src;
-  if (!OPEN_RUN_FILE(src, Path)) REPORT_FAULT("cannot open the grid \"" + Path + "\"");
-  READ_GRID_COUNTS(src, Path, REPORT_FAULT, grid);
-  if (grid.nX < 1 || grid.nY < 1) REPORT_FAULT("the grid \"" + Path + "\" counts no cells");
-  READ_GRID_VALUES(src, Path, REPORT_FAULT, grid);
-}
-
-void LOAD_STRETCH_FILE(const std::string& Path, StretchTable& table) {
-  LineSource src;
-  if (!OPEN_RUN_FILE(src, Path)) REPORT_FAULT("cannot open the stretch table \"" + Path + "\"");
-  READ_STRETCH_TABLE(src, Path, table);
+// The grid and the stretch table of the run in Dir, opened and read as one run's pair,
+// with no run replacing them meanwhile (the caller holds the folder's lock).
+void LOAD_RUN_PAIR(const std::string& Dir, Grid& grid, StretchTable& table) {
+  const std::string GridPath = Dir + "/" + GRID_FILE_NAME;
+  const std::string TablePath = Dir + "/" + STRETCH_TABLE_FILE_NAME;
+  LineSource gridSrc, tableSrc;
+  if (!OPEN_RUN_FILE(gridSrc, GridPath)) REPORT_FAULT("cannot open the grid \"" + GridPath + "\"");
+  if (!OPEN_RUN_FILE(tableSrc, TablePath)) REPORT_FAULT("cannot open the stretch table \"" + TablePath + "\"");
+  if (PROVE_PAIR(Dir, gridSrc.fd, tableSrc.fd) == PAIR_MISMATCHED) REPORT_FAULT(PAIR_MISMATCH_MESSAGE);
+  READ_GRID_COUNTS(gridSrc, GridPath, REPORT_FAULT, grid);
+  if (grid.nX < 1 || grid.nY < 1) REPORT_FAULT("the grid \"" + GridPath + "\" counts no cells");
+  READ_GRID_VALUES(gridSrc, GridPath, REPORT_FAULT, grid);
+  READ_STRETCH_TABLE(tableSrc, TablePath, table);
 }
 
 }  // namespace
@@ -105,10 +108,12 @@ int main(int argc, char** argv) {
   }
   const std::string Dir = options.Dir;
 
+  // The run's files are read under the folder's lock, as one run left them.
+  SET_RUN_FOLDER(Dir);
+  LOCK_WORKING_FOLDER(false);
   Grid grid;
-  LOAD_GRID_FILE(Dir + "/" + GRID_FILE_NAME, grid);
   StretchTable table;
-  LOAD_STRETCH_FILE(Dir + "/" + STRETCH_TABLE_FILE_NAME, table);
+  LOAD_RUN_PAIR(Dir, grid, table);
   RunLayout run;
   MAKE_RUN_LAYOUT(grid, table, run);
   std::vector<float> RealPeriod;
@@ -123,6 +128,9 @@ int main(int argc, char** argv) {
                 " is no local maximum of this grid (a skeleton of another run?)");
     bSkeletonRead = false;
   }
+  // The simulation holds back no run in the folder; the tables are written under its
+  // exclusive lock.
+  UNLOCK_WORKING_FOLDER();
 
   std::vector<uint8_t> LocalMax;
   MARK_LOCAL_MAXIMA(grid, LocalMax);
@@ -133,6 +141,9 @@ int main(int argc, char** argv) {
   const bool bEvents = !options.EventsFile.empty();
   if (bEvents) {
     LOAD_EVENT_FILE(options.EventsFile, EventTimes);
+  }
+  for (const char* output : {REPORT_FILE_NAME, LEVELS_FILE_NAME}) CHECK_NOT_AN_INPUT(Dir + "/" + output);
+  if (bEvents) {
     CHECK_EVENTS_MATCH_RUN(options.EventsFile, EventTimes, run, table);
     FIT_CELLS(scan, EventTimes, options.nThreads, fits);
     NOTE_FITS_AGAINST_GRID(fits, grid);
@@ -184,8 +195,38 @@ int main(int argc, char** argv) {
                      bEvents ? &fits : nullptr);
   WRITE_LEVELS_TABLE(Dir + "/" + LEVELS_FILE_NAME, Levels, bPerWindow);
 
+  // The periods chosen beforehand, each with its own null at every window's period.
+  std::vector<std::vector<PeriodRow>> PeriodRows(options.Periods.size());
+  std::string PeriodLines;
+  for (size_t k = 0; k < options.Periods.size(); ++k) {
+    const double T = options.Periods[k];
+    int64_t nInRange = 0;
+    for (int32_t m = 1; m <= scan.nWindows; ++m) {
+      const double P = WINDOW_PERIOD(scan, EventTimes.data(), m, T);
+      if (P >= 1.0 && P <= scan.iTwindow) ++nInRange;
+    }
+    if (nInRange < scan.nWindows) {
+      REPORT_NOTE("period " + SHORTEST(T) + " lies outside the range of " + std::to_string(scan.nWindows - nInRange) +
+                  " of the " + std::to_string(scan.nWindows) +
+                  " windows (below one mean spacing of their events or beyond their length): their fields in " +
+                  PERIOD_FILE_NAME + " are empty");
+    }
+    START_PROGRESS(progress, "period " + SHORTEST(T), nInRange * options.nSimulations);
+    TEST_PERIOD(T, scan, EventTimes, options, engine, PeriodRows[k], progress);
+    END_PROGRESS(progress);
+    PeriodLines += PERIOD_SUMMARY_LINE(T, PeriodRows[k], options.Alphas);
+  }
+  if (!options.Periods.empty()) {
+    WRITE_PERIOD_TABLE(Dir + "/" + PERIOD_FILE_NAME, table, run, options.Periods, PeriodRows);
+  }
+
   SummaryInputs in{&options, &run,   &grid, &table, &RealPeriod, &verdicts, &Levels, &SkeletonMarks,
                    bSkeletonRead, static_cast<int64_t>(Skeleton.size())};
-  WRITE_STDOUT_TEXT(SUMMARY_TEXT(in));
+  std::string summary = SUMMARY_TEXT(in);
+  if (!PeriodLines.empty()) {
+    summary += "\nPeriods chosen beforehand (" + std::string(PERIOD_FILE_NAME) +
+               "; p of a single test, no trials correction):\n" + PeriodLines;
+  }
+  WRITE_STDOUT_TEXT(summary);
   return 0;
 }

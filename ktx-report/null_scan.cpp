@@ -17,9 +17,12 @@ SearchEngine SIMULATION_ENGINE(int nThreads, bool bExact) {
 }
 
 void SCAN_NULL_WINDOWS(const SearchEngine& engine, const std::vector<float>& Catalogue, int32_t nWindows,
-                       int32_t iTwindow, int32_t nPeriods, float* DeltaLogLik, Progress& progress) {
+                       int32_t iTwindow, int32_t nPeriods, float* DeltaLogLik, Progress& progress,
+                       double FixedPeriod) {
   // Windows side by side with a shift of one window: each is a window of the scan.
-  const ScanLayout layout = MAKE_SCAN_LAYOUT(nWindows * iTwindow, nPeriods, iTwindow, iTwindow);
+  const ScanLayout layout = FixedPeriod > 0.0
+                                ? MAKE_FIXED_PERIOD_LAYOUT(nWindows * iTwindow, iTwindow, iTwindow, FixedPeriod)
+                                : MAKE_SCAN_LAYOUT(nWindows * iTwindow, nPeriods, iTwindow, iTwindow);
   ScanResults results;
   ALLOCATE_SCAN_STORAGE(layout, results);
   const ScanProgress onSearch = [&progress, nPeriods](int32_t m, int32_t p) {

@@ -20,6 +20,8 @@ SearchEngine SIMULATION_ENGINE(int nThreads, bool bExact);
 
 // Catalogue holds nWindows windows of iTwindow events side by side, scanned with a shift
 // of iTwindow over nPeriods period nodes; DeltaLogLik receives nWindows x nPeriods
-// increments, window-major (period node fastest).
+// increments, window-major (period node fastest). With FixedPeriod positive the windows
+// are searched at that one dimensionless period instead (nPeriods is then 1).
 void SCAN_NULL_WINDOWS(const SearchEngine& engine, const std::vector<float>& Catalogue, int32_t nWindows,
-                       int32_t iTwindow, int32_t nPeriods, float* DeltaLogLik, Progress& progress);
+                       int32_t iTwindow, int32_t nPeriods, float* DeltaLogLik, Progress& progress,
+                       double FixedPeriod = 0.0);

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <cmath>
 #include <string_view>
 
 namespace {
@@ -13,6 +14,21 @@ OptionTaker TAKE_ALPHAS(std::vector<double>& Alphas) {
       double a = 0.0;
       if (!PARSE_REAL_TEXT(text.substr(0, comma), a) || !(a > 0.0 && a < 1.0)) return false;
       Alphas.push_back(a);
+      if (comma == std::string_view::npos) return true;
+      text.remove_prefix(comma + 1);
+    }
+  };
+}
+
+// A comma-separated list of periods, each a positive finite number.
+OptionTaker TAKE_PERIODS(std::vector<double>& Periods) {
+  return [&Periods](std::string_view text) {
+    Periods.clear();
+    for (;;) {
+      const size_t comma = text.find(',');
+      double T = 0.0;
+      if (!PARSE_REAL_TEXT(text.substr(0, comma), T) || !(T > 0.0 && std::isfinite(T))) return false;
+      Periods.push_back(T);
       if (comma == std::string_view::npos) return true;
       text.remove_prefix(comma + 1);
     }
@@ -47,6 +63,10 @@ CommandSpec REPORT_COMMAND(ReportOptions& o) {
           {"--events", "FILE", TAKE_TEXT(o.EventsFile), "needs a file name",
            "the event file tolvaran scanned: gives each cell's amplitude,\nits 95 % interval and peak time "
            "(needed by --null intervals)"},
+          {"--period", "T[,T2..]", TAKE_PERIODS(o.Periods), "needs a comma-separated list of positive periods",
+           "periods chosen beforehand, in the event file's unit: each window's\n"
+           "fit at exactly that period and its single-test p, in KTX_Period.csv;\n"
+           "needs --events"},
           {"--dir", "DIR", TAKE_TEXT(o.Dir), "needs a folder name", "folder of the run (default: the current folder)"},
           {"--threads", "N", TAKE_WHOLE(o.nThreads, 1, 1024), "needs a whole number from 1 to 1024",
            "threads of the scan engine (default: every core)"},
@@ -81,6 +101,10 @@ bool PARSE_OPTIONS(int argc, char** argv, ReportOptions& options, std::string& r
   }
   if (options.iNull == NULL_INTERVALS && options.EventsFile.empty()) {
     reason = "--null intervals needs the event file: --events FILE";
+    return false;
+  }
+  if (!options.Periods.empty() && options.EventsFile.empty()) {
+    reason = "--period needs the event file: --events FILE";
     return false;
   }
   return true;

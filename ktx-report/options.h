@@ -23,6 +23,7 @@ struct ReportOptions {
   uint64_t iSeed = 1;
   NullKind iNull = NULL_POISSON;
   std::string EventsFile;  // empty when not given
+  std::vector<double> Periods;  // --period: periods chosen beforehand, in the event file's unit
   std::string Dir = ".";
   int nThreads = 0;        // 0: every core
   bool bExact = false;     // simulations on the bit-exact engine instead of the moment engine
@@ -31,8 +32,8 @@ struct ReportOptions {
 };
 
 // Fills options from the arguments; false with a one-line reason when they cannot be
-// taken (an unknown option, a value missing or out of range, the intervals null
-// without an event file). --help and --version set bHelp or bVersion and nothing else.
+// taken (an unknown option, a value missing or out of range, the intervals null or
+// --period without an event file). --help and --version set bHelp or bVersion and nothing else.
 bool PARSE_OPTIONS(int argc, char** argv, ReportOptions& options, std::string& reason);
 
 // The text of --help.

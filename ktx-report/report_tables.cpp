@@ -51,3 +51,28 @@ void WRITE_LEVELS_TABLE(const std::string& Path, const std::vector<LevelRow>& Ro
   }
   CLOSE_OUTPUT(file);
 }
+
+void WRITE_PERIOD_TABLE(const std::string& Path, const StretchTable& table, const RunLayout& run,
+                        const std::vector<double>& Periods, const std::vector<std::vector<PeriodRow>>& Rows) {
+  OutputFile file;
+  OPEN_OUTPUT(file, Path, true);
+  WRITE_TEXT_LINE(file,
+                  "window_end_event,window_end_time,period,delta_loglik,amplitude,amplitude_low,amplitude_high,"
+                  "peak_time,p,p_bound");
+  for (size_t k = 0; k < Periods.size(); ++k) {
+    for (int32_t m = 1; m <= run.Scan.nWindows; ++m) {
+      const PeriodRow& row = Rows[k][static_cast<size_t>(m - 1)];
+      std::string line = std::to_string(WINDOW_END(run.Scan, m)) + "," + SHORTEST(table.WindowEndTime[m - 1]) + "," +
+                         SHORTEST(Periods[k]) + ",";
+      if (!row.bInRange) {
+        line += ",,,,,,";
+      } else {
+        line += SHORTEST(row.DeltaLogLik) + "," + SHORTEST(row.Amplitude) + "," + SHORTEST(row.AmplitudeLow) + "," +
+                SHORTEST(row.AmplitudeHigh) + "," + SHORTEST(static_cast<float>(row.PeakTime)) + "," +
+                PROBABILITY_FIELDS(row.p, row.bKnown);
+      }
+      WRITE_TEXT_LINE(file, line);
+    }
+  }
+  CLOSE_OUTPUT(file);
+}

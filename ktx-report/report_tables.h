@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cell_fits.h"
+#include "period_test.h"
 #include "run_files.h"
 #include "run_layout.h"
 #include "significance.h"
@@ -25,3 +26,10 @@ void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const Stretch
 // alpha; with levels per window (the intervals null) a first column window_end_event
 // and one row per window and alpha.
 void WRITE_LEVELS_TABLE(const std::string& Path, const std::vector<LevelRow>& Rows, bool bPerWindow);
+
+// KTX_Period.csv: one row per window and chosen period, period by period in the order
+// given: window_end_event, window_end_time, period, delta_loglik, amplitude,
+// amplitude_low, amplitude_high, peak_time, p, p_bound. A period outside a window's range
+// leaves that row's fields after the period empty.
+void WRITE_PERIOD_TABLE(const std::string& Path, const StretchTable& table, const RunLayout& run,
+                        const std::vector<double>& Periods, const std::vector<std::vector<PeriodRow>>& Rows);

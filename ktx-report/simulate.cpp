@@ -29,7 +29,8 @@ typedef std::function<void(int64_t iFirst, int32_t nBatch, float* Catalogue, std
 // Makes and scans the nSimulations windows of a null in batches; Cells receives their
 // increments, window by window.
 void SIMULATE_IN_BATCHES(const MakeWindows& make, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
-                         const SearchEngine& engine, std::vector<float>& Cells, Progress& progress) {
+                         const SearchEngine& engine, std::vector<float>& Cells, Progress& progress,
+                         double FixedPeriod) {
   TAKE_CELLS(nSimulations, nPeriods, Cells);
   std::vector<float> Catalogue;
   std::vector<double> Work;
@@ -37,7 +38,8 @@ void SIMULATE_IN_BATCHES(const MakeWindows& make, int64_t nSimulations, int32_t 
     const int32_t nBatch = BATCH_WINDOWS(nSimulations - iFirst, iTwindow);
     Catalogue.resize(static_cast<size_t>(nBatch) * static_cast<size_t>(iTwindow));
     make(iFirst, nBatch, Catalogue.data(), Work);
-    SCAN_NULL_WINDOWS(engine, Catalogue, nBatch, iTwindow, nPeriods, Cells.data() + iFirst * nPeriods, progress);
+    SCAN_NULL_WINDOWS(engine, Catalogue, nBatch, iTwindow, nPeriods, Cells.data() + iFirst * nPeriods, progress,
+                      FixedPeriod);
     iFirst += nBatch;
   }
 }
@@ -45,20 +47,21 @@ void SIMULATE_IN_BATCHES(const MakeWindows& make, int64_t nSimulations, int32_t 
 }  // namespace
 
 void SIMULATE_POISSON_NULL(uint64_t iSeed, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
-                           const SearchEngine& engine, std::vector<float>& Cells, Progress& progress) {
+                           const SearchEngine& engine, std::vector<float>& Cells, Progress& progress,
+                           double FixedPeriod) {
   const MakeWindows make = [&](int64_t iFirst, int32_t nBatch, float* Catalogue, std::vector<double>& Work) {
     MAKE_POISSON_WINDOWS(iSeed, iFirst, nBatch, iTwindow, Catalogue, Work);
   };
-  SIMULATE_IN_BATCHES(make, nSimulations, iTwindow, nPeriods, engine, Cells, progress);
+  SIMULATE_IN_BATCHES(make, nSimulations, iTwindow, nPeriods, engine, Cells, progress, FixedPeriod);
 }
 
 void SIMULATE_INTERVALS_NULL(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
                              int32_t iTwindow, int32_t nPeriods, const SearchEngine& engine,
-                             std::vector<float>& Cells, Progress& progress) {
+                             std::vector<float>& Cells, Progress& progress, double FixedPeriod) {
   const MakeWindows make = [&](int64_t iFirst, int32_t nBatch, float* Catalogue, std::vector<double>& Work) {
     MAKE_INTERVAL_SURROGATES(iSeed, iWindow, nSimulations, iFirst, nBatch, iTwindow, WindowTimes, Catalogue, Work);
   };
-  SIMULATE_IN_BATCHES(make, nSimulations, iTwindow, nPeriods, engine, Cells, progress);
+  SIMULATE_IN_BATCHES(make, nSimulations, iTwindow, nPeriods, engine, Cells, progress, FixedPeriod);
 }
 
 double EVENT_PASSES(double nWindows, int32_t nPeriods, int32_t iTwindow) {

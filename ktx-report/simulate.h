@@ -11,15 +11,18 @@
 #include "search.h"
 
 // nSimulations windows of the Poisson null, each of iTwindow events scanned over nPeriods
-// period nodes. Cells receives nSimulations x nPeriods increments, simulation-major.
+// period nodes. Cells receives nSimulations x nPeriods increments, simulation-major. With
+// FixedPeriod positive, each window is searched at that one dimensionless period instead
+// (nPeriods 1), the same windows whatever the period.
 void SIMULATE_POISSON_NULL(uint64_t iSeed, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
-                           const SearchEngine& engine, std::vector<float>& Cells, Progress& progress);
+                           const SearchEngine& engine, std::vector<float>& Cells, Progress& progress,
+                           double FixedPeriod = 0.0);
 
 // nSimulations surrogates of observed window iWindow (0-based; its iTwindow times in
 // WindowTimes) under the intervals null. Cells as above.
 void SIMULATE_INTERVALS_NULL(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
                              int32_t iTwindow, int32_t nPeriods, const SearchEngine& engine,
-                             std::vector<float>& Cells, Progress& progress);
+                             std::vector<float>& Cells, Progress& progress, double FixedPeriod = 0.0);
 
 // Event-passes of nWindows scanned windows: each search evaluates the likelihood about
 // 1,136 times over every event of its window.

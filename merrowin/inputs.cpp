@@ -6,12 +6,6 @@
 #include "numbers.h"
 #include "output_file.h"
 
-namespace {
-
-constexpr char MISMATCH[] = "Two input files do not correspond each other!";
-
-}  // namespace
-
 void LOAD_STRETCH_TABLE(StretchTable& table, FileIdentity& TableRead) {
   const std::string Name = STRETCH_TABLE_FILE_NAME;
   LineSource src;
@@ -23,21 +17,27 @@ void LOAD_STRETCH_TABLE(StretchTable& table, FileIdentity& TableRead) {
 void LOAD_GRID(const StretchTable& table, const FileIdentity& TableRead, Grid& grid) {
   LineSource src;
   // The pair is read as one run left it: no run replaces files while the grid is opened
-  // and the table checked.
+  // and read and the pair checked.
   LOCK_WORKING_FOLDER(false);
   if (!OPEN_RUN_FILE(src, GRID_FILE_NAME)) {
     REPORT_AND_STOP(std::string("File \"") + GRID_FILE_NAME + "\" is absent.", RUN_FOLDER_NAME(GRID_FILE_NAME));
   }
-  const bool bSamePair = STILL_THE_FILE(STRETCH_TABLE_FILE_NAME, TableRead);
-  UNLOCK_WORKING_FOLDER();
   const std::string Pair = RUN_FOLDER_NAME(STRETCH_TABLE_FILE_NAME) + " and " + RUN_FOLDER_NAME(GRID_FILE_NAME);
-  if (!bSamePair) REPORT_AND_STOP(MISMATCH, Pair);
+  if (!STILL_THE_FILE(STRETCH_TABLE_FILE_NAME, TableRead)) REPORT_AND_STOP(PAIR_MISMATCH_MESSAGE, Pair);
+  {
+    // The table is still the file that was read, so reading it again reads the same.
+    LineSource again;
+    if (!OPEN_RUN_FILE(again, STRETCH_TABLE_FILE_NAME) || PROVE_PAIR(".", src.fd, again.fd) == PAIR_MISMATCHED) {
+      REPORT_AND_STOP(PAIR_MISMATCH_MESSAGE, Pair);
+    }
+  }
 
   READ_GRID_COUNTS(src, GRID_FILE_NAME, ABNORMAL_END, grid);
-  if (grid.nX != table.nWindows) REPORT_AND_STOP(MISMATCH, Pair);
+  if (grid.nX != table.nWindows) REPORT_AND_STOP(PAIR_MISMATCH_MESSAGE, Pair);
   // nX equals nWindows here, so it is not negative.
   READ_GRID_VALUES(src, GRID_FILE_NAME, ABNORMAL_END, grid);
   if (grid.nX > 0) NOTE_GRID_LINES_LEFT_UNREAD(src);
+  UNLOCK_WORKING_FOLDER();
   NOTE_WINDOW_ENDS_THAT_DIFFER(table, grid.xLo, WINDOW_END_STEP(grid.xLo, grid.xHi, grid.nX));
 }
 

@@ -18,6 +18,13 @@ ScanLayout MAKE_SCAN_LAYOUT(int32_t nMoments, int32_t nPeriods, int32_t iTwindow
   return layout;
 }
 
+ScanLayout MAKE_FIXED_PERIOD_LAYOUT(int32_t nMoments, int32_t iTwindow, int32_t iTshift, double Period) {
+  ScanLayout layout = MAKE_SCAN_LAYOUT(nMoments, 2, iTwindow, iTshift);
+  layout.nPeriods = 1;
+  layout.FixedPeriod = Period;
+  return layout;
+}
+
 int64_t WINDOW_FIRST(const ScanLayout& layout, int64_t m) { return (m - 1) * layout.iTshift; }
 
 int32_t WINDOW_END(const ScanLayout& layout, int64_t m) {
@@ -33,10 +40,14 @@ double STRETCH_FACTOR(const ScanLayout& layout, float Length) {
 }
 
 double NODE_LOG_PERIOD(const ScanLayout& layout, int64_t p) {
+  if (layout.FixedPeriod > 0.0) return std::log10(layout.FixedPeriod);
   return static_cast<double>(p - 1) * static_cast<double>(layout.LogPeriodStep);
 }
 
-double NODE_PERIOD(const ScanLayout& layout, int64_t p) { return std::pow(10.0, NODE_LOG_PERIOD(layout, p)); }
+double NODE_PERIOD(const ScanLayout& layout, int64_t p) {
+  if (layout.FixedPeriod > 0.0) return layout.FixedPeriod;
+  return std::pow(10.0, NODE_LOG_PERIOD(layout, p));
+}
 
 float NODE_OMEGA(const ScanLayout& layout, int64_t p) {
   return static_cast<float>(static_cast<double>(PHASE_UPPER) / NODE_PERIOD(layout, p));

@@ -18,11 +18,16 @@ struct ScanLayout {
   int32_t nWindows;       // (nMoments - iTwindow) div iTshift + 1
   float Log10Window;      // log10 of iTwindow: the log-period of the last node
   float LogPeriodStep;    // Log10Window / (nPeriods - 1)
+  double FixedPeriod = 0.0;  // when positive, the one node's dimensionless period instead of the grid
 };
 
 // The layout of a scan of nMoments events with the given answers (already checked:
 // nPeriods >= 2, 2 <= iTwindow <= nMoments, 1 <= iTshift <= iTwindow).
 ScanLayout MAKE_SCAN_LAYOUT(int32_t nMoments, int32_t nPeriods, int32_t iTwindow, int32_t iTshift);
+
+// A layout of one period node at the dimensionless period Period (> 0), for a test of a
+// period chosen beforehand: the same windows, the same searches at that one period.
+ScanLayout MAKE_FIXED_PERIOD_LAYOUT(int32_t nMoments, int32_t iTwindow, int32_t iTshift, double Period);
 
 // Index into EventTimes of the first event of window m.
 int64_t WINDOW_FIRST(const ScanLayout& layout, int64_t m);

@@ -77,12 +77,8 @@ void RUN_TOLVARAN(int argc, char** argv, const SearchEngine& engine) {
   SCAN_WINDOWS(engine, layout, EventTimes, results, START_CONSOLE_PROGRESS(layout));
   PREPARE_DELTA_LOGLIK(layout, results);
 
-  // The grid and the stretch table replace the old pair together, once both are
-  // complete: merrowin reads them as a pair.
-  OutputGroup pair;
-  WRITE_GRID(layout, results, &pair);
-  WRITE_STRETCH_TABLE(layout, results, &pair);
-  REPLACE_GROUP(pair);
+  // merrowin and ktx-report read the grid and the stretch table as a pair.
+  WRITE_RUN_PAIR(layout, results);
   WRITE_WINDOW_CURVES(layout, results);
 
   NORMAL_END();

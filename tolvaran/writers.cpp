@@ -35,6 +35,11 @@ std::string CURRENT_DIRECTORY() {
 void WRITE_GRID(const ScanLayout& layout, const ScanResults& results, OutputGroup* group) {
   OutputFile file;
   OPEN_OUTPUT(file, GRID_FILE_NAME, false, group);
+  WRITE_GRID(file, layout, results);
+  CLOSE_OUTPUT(file);
+}
+
+void WRITE_GRID(OutputFile& file, const ScanLayout& layout, const ScanResults& results) {
   WRITE_GRID_HEADER(file, layout.nWindows, layout.nPeriods, layout.iTwindow, WINDOW_END(layout, layout.nWindows),
                     layout.Log10Window, results.DeltaLogLikMin, results.DeltaLogLikMax);
   // A row is one period node across all windows; in memory the nodes of one window
@@ -44,17 +49,40 @@ void WRITE_GRID(const ScanLayout& layout, const ScanResults& results, OutputGrou
     for (int64_t m = 1; m <= layout.nWindows; ++m) Row[m - 1] = results.DeltaLogLik[RESULT_SLOT(layout, m, p)];
     WRITE_GRID_ROW(file, Row.data(), Row.size());
   }
-  CLOSE_OUTPUT(file);
 }
 
 void WRITE_STRETCH_TABLE(const ScanLayout& layout, const ScanResults& results, OutputGroup* group) {
   OutputFile file;
   OPEN_OUTPUT(file, STRETCH_TABLE_FILE_NAME, false, group);
+  WRITE_STRETCH_TABLE(file, layout, results);
+  CLOSE_OUTPUT(file);
+}
+
+void WRITE_STRETCH_TABLE(OutputFile& file, const ScanLayout& layout, const ScanResults& results) {
   for (int64_t m = 1; m <= layout.nWindows; ++m) {
     WRITE_STRETCH_RECORD(file, WINDOW_END(layout, m), results.WindowEndTime[m - 1], results.WindowLength[m - 1],
                          results.StretchCoeff[m - 1]);
   }
-  CLOSE_OUTPUT(file);
+}
+
+void WRITE_RUN_PAIR(const ScanLayout& layout, const ScanResults& results) {
+  // Every file of the pair is opened before any is written: the stamp first, so that it
+  // replaces the old stamp first; written in place, all three are emptied at once.
+  OutputGroup pair;
+  OutputFile stamp, grid, table;
+  const bool bStamp = TRY_OPEN_OUTPUT(stamp, PAIR_STAMP_FILE_NAME, true, &pair);
+  OPEN_OUTPUT(grid, GRID_FILE_NAME, false, &pair);
+  OPEN_OUTPUT(table, STRETCH_TABLE_FILE_NAME, false, &pair);
+  WRITE_GRID(grid, layout, results);
+  CLOSE_OUTPUT(grid);
+  WRITE_STRETCH_TABLE(table, layout, results);
+  CLOSE_OUTPUT(table);
+  if (bStamp) {
+    WRITE_TEXT_LINE(stamp, PAIR_STAMP_TEXT(static_cast<uint64_t>(grid.nWritten), grid.Checksum,
+                                           static_cast<uint64_t>(table.nWritten), table.Checksum));
+    CLOSE_OUTPUT(stamp);
+  }
+  REPLACE_GROUP(pair);
 }
 
 std::string WINDOW_CURVE_NAME(const std::string& CurrentDir, int32_t iWindowEnd) {

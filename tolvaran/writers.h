@@ -17,10 +17,18 @@
 // order, four to a line.
 // With a group, the grid replaces the old one only when the group is replaced.
 void WRITE_GRID(const ScanLayout& layout, const ScanResults& results, OutputGroup* group = nullptr);
+// The grid's lines into an open file.
+void WRITE_GRID(OutputFile& file, const ScanLayout& layout, const ScanResults& results);
 
 // "StretchCoeff.dat": one line per window of window end in events (I10), and the end
 // time, the length in real time and the stretch coefficient (G15.6 each).
 void WRITE_STRETCH_TABLE(const ScanLayout& layout, const ScanResults& results, OutputGroup* group = nullptr);
+void WRITE_STRETCH_TABLE(OutputFile& file, const ScanLayout& layout, const ScanResults& results);
+
+// The grid and the stretch table as one pair, with the stamp that proves it (see
+// run_files.h): they replace the old pair together once all are complete. A folder
+// that takes no stamp gets the pair without one.
+void WRITE_RUN_PAIR(const ScanLayout& layout, const ScanResults& results);
 
 // The name of the curve file of the window that ends at event iWindowEnd: CurrentDir,
 // "/DeltaLogLik_for_each_Window/", the window end in ten digits with leading zeros, ".dat";

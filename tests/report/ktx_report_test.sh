@@ -78,6 +78,21 @@ rm -rf ../fit && cp -r . ../fit && cd ../fit || exit 1
   check "local_max marks exactly what merrowin lists at threshold 0" test "$(tr -d '\r' <KTX_Report.csv |
     awk -F, 'NR > 1 && $12 == 1 { printf "%d %.5g\n", $1, $4 }')" = "$(awk '{ printf "%d %.5g\n", $1, $2 }' KTX_Skeleton.dat)"
   check "every field of KTX_Levels.csv is a number" all_numbers KTX_Levels.csv
+# A period chosen beforehand: the planted 12, and 1000, beyond every window's length.
+"$Report" --simulations 39 --events events.txt --period 12,1000 >period_summary.txt 2>period_err.txt
+check "--period: a row per window and period" test "$(wc -l <KTX_Period.csv)" = 29
+check "--period: its header" test "$(head -n 1 KTX_Period.csv | tr -d '\r')" = \
+  "window_end_event,window_end_time,period,delta_loglik,amplitude,amplitude_low,amplitude_high,peak_time,p,p_bound"
+check "--period: the period exactly as given, 14 rows each" \
+  test "$(tr -d '\r' <KTX_Period.csv | awk -F, 'NR > 1 { n[$3]++ } END { print n[12], n[1000] }')" = "14 14"
+head -n 15 KTX_Period.csv >period12.csv
+check "--period: every field of the planted period a number" all_numbers period12.csv
+check "--period: the planted period reaches p <= 0.05 in most windows" \
+  test "$(tr -d '\r' <period12.csv | awk -F, 'NR > 1 && $9 <= 0.05' | wc -l)" -ge 10
+check "--period: out of range, empty fields and one note" \
+  test "$(tr -d '\r' <KTX_Period.csv | awk -F, '$3 == 1000 && $4 $5 $6 $7 $8 $9 $10 == ""' | wc -l)" = 14 -a \
+  "$(grep -c "period 1000 lies outside" period_err.txt)" = 1
+check "--period: a summary line per period" test "$(grep -c '^Period ' period_summary.txt)" = 2
 cd ../run || exit 1
 
 # Periods to their six digits, as the curve file of each window writes them.
@@ -130,6 +145,8 @@ cp KTX_out.grd ../mismatch/ && head -n 13 StretchCoeff.dat >../mismatch/StretchC
 cp KTX_out.grd StretchCoeff.dat ../stale/ && printf '%10d%15s%15s\r\n' 120 1.00000 1.00000 >../stale/KTX_Skeleton.dat
 check "a bad option: status 2" fault 2 "unknown option" --bogus
 check "a bad alpha: status 2" fault 2 "--alpha needs" --alpha 1.5
+check "--period without the event file: status 2" fault 2 "--period needs the event file" --period 12
+check "a bad --period: status 2" fault 2 "--period needs" --period 12,-1 --events events.txt
 check "no grid: status 1" fault 1 "cannot open the grid" --dir ../empty
 check "grid and table of different runs: status 1" fault 1 "not of one run" --dir ../mismatch
 "$Report" --dir ../stale --simulations 19 >/dev/null 2>stale.err

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cell_fits.h"
+#include "engine.h"
+#include "layout.h"
 #include "likelihood.h"
 
 namespace {
@@ -90,7 +92,9 @@ TEST(CellFits, IntervalEndsWhereTheProfileHasDroppedByTheChiSquarePoint) {
       phase = FI;
       EXPECT_NEAR(PROFILE_LOGLIK(data, Low, phase), F - PROFILE_DROP, 1e-3) << k;
     }
-    if (Depth > 0.0) EXPECT_GT(Low, 0.2f) << "a planted depth of 0.6 over 8 cycles is far from 0";
+    if (Depth > 0.0) {
+      EXPECT_GT(Low, 0.2f) << "a planted depth of 0.6 over 8 cycles is far from 0";
+    }
   }
   EXPECT_GT(nEmptyAtZero, 0);
 }
@@ -107,5 +111,32 @@ TEST(CellFits, PeakTimeIsTheRateMaximumNearestTheWindowsMiddle) {
   for (const auto& c : cases) {
     EXPECT_NEAR(PEAK_TIME(100.0, 0.5, 10.0, static_cast<float>(M_PI / 2), static_cast<float>(c.FI)), c.Peak, 1e-5)
         << c.FI;
+  }
+}
+
+TEST(CellFits, FixedPeriodLayoutSearchesExactlyThatPeriodInEveryEngine) {
+  // One node at a dimensionless period off the grid: the fast engine's increment,
+  // amplitude and phase are FIND_AFI's at 2 pi / period, bit for bit, window by window.
+  std::mt19937_64 rng(8);
+  std::vector<float> EventTimes;
+  for (int w = 0; w < 3; ++w) {
+    const std::vector<float> Times = MAKE_WINDOW(60, 0.5, 9.0, rng);
+    const float t0 = EventTimes.empty() ? 0.0f : EventTimes.back() + 1.0f;
+    for (const float t : Times) EventTimes.push_back(t0 + t);
+  }
+  const double Period = 8.7654321;
+  const ScanLayout layout = MAKE_FIXED_PERIOD_LAYOUT(180, 60, 60, Period);
+  ASSERT_EQ(SEARCH_COUNT(layout), 3);
+  EXPECT_EQ(NODE_OMEGA(layout, 1), static_cast<float>(6.2831855f / Period));
+  std::vector<float> D(3), A(3), FI(3);
+  SEARCH_FAST_FIT(layout, EventTimes.data(), D.data(), A.data(), FI.data(), nullptr, ENGINE_BEST(), 2);
+  std::vector<float> WindowTimes(60);
+  for (int m = 1; m <= 3; ++m) {
+    NORMALISE_WINDOW(layout, EventTimes.data(), m, WindowTimes.data());
+    float a = 0.0f, fi = 0.0f, f = 0.0f;
+    FIND_AFI(NODE_OMEGA(layout, 1), a, fi, f, 60, WindowTimes.data(), 0.0f);
+    EXPECT_EQ(D[m - 1], f) << m;
+    EXPECT_EQ(A[m - 1], a) << m;
+    EXPECT_EQ(FI[m - 1], fi) << m;
   }
 }
