@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 tools/ensure_packages.sh cmake g++ make googletest libgtest-dev gnuplot-nox clang libclang-rt-14-dev time valgrind
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build
+# The release build fails on any warning (GCC 12 and clang 14 build the tree cleanly).
+cmake -S . -B build -DTM_WERROR=ON
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 

@@ -1,4 +1,6 @@
-// Free-form reading over a text in memory: the same code serves files and the console.
+// Free-form reading, mostly over a text in memory: READ_FREE and the parsing of fields
+// are the ones files and the console use, though their lines come from a reader of
+// their own; the file source itself is tested for closing its descriptor.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
