@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "report_fields.h"
+#include "self_exciting_files.h"
 
 namespace {
 
@@ -23,7 +24,14 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
   t += "Run: " + std::to_string(scan.nWindows) + " windows of " + std::to_string(scan.iTwindow) + " events";
   if (scan.nWindows > 1) t += ", shifted by " + std::to_string(scan.iTshift);
   t += ", " + std::to_string(scan.nPeriods) + " period nodes.\n";
-  if (bPerWindow) {
+  const bool bClustered = in.Model != nullptr;
+  if (bClustered) {
+    t += "Null: a self-exciting model fitted to the whole catalogue, " + std::to_string(o.nSimulations) +
+         " simulated windows, seed " + std::to_string(o.iSeed) + ".\n";
+    t += MODEL_SUMMARY_TEXT(*in.Model);
+    t += "p_cell and fap_window are for conditional_gain (the gain of a cosine in the background with the\n"
+         "fitted excitation kept), not for DeltaLogLik; both are in KTX_Report.csv.\n";
+  } else if (bPerWindow) {
     t += "Null: each window's inter-event intervals shuffled, " + std::to_string(o.nSimulations) +
          " surrogates per window, seed " + std::to_string(o.iSeed) + ".\n";
   } else {
@@ -34,8 +42,12 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
 
   // Per alpha: the levels (for the intervals null, their range over the windows) and the
   // threshold that makes merrowin report only maxima that reach the window level.
-  t += bPerWindow ? "alpha     cell level         window level (range over windows)  merrowin threshold\n"
-                  : "alpha     cell level   window level (+- s.e.)   merrowin threshold\n";
+  if (bClustered) {
+    t += "alpha     cell level   window level (+- s.e.)   (levels of conditional_gain)\n";
+  } else {
+    t += bPerWindow ? "alpha     cell level         window level (range over windows)  merrowin threshold\n"
+                    : "alpha     cell level   window level (+- s.e.)   merrowin threshold\n";
+  }
   const std::vector<LevelRow>& Levels = *in.Levels;
   for (const double alpha : o.Alphas) {
     float CellLo = INFINITY, CellHi = -INFINITY, WinLo = INFINITY, WinHi = -INFINITY;
@@ -65,10 +77,11 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
       line += PADDED(ROUNDED(one->Cell.Value, 4), 13);
       line += PADDED(ROUNDED(one->Window.Value, 4) + " +- " + ROUNDED(one->Window.Stderr, 2), 25);
     }
-    line += SHORTEST(WinHi);
+    if (!bClustered) line += SHORTEST(WinHi);
     t += line + "\n";
   }
   if (bPerWindow) t += "(the merrowin threshold is the largest window level: it holds for every window)\n";
+  if (bClustered) t += "(merrowin's threshold is a level of DeltaLogLik: none is given for this null)\n";
 
   t += "\n";
   if (!in.bSkeletonRead) {
@@ -94,7 +107,7 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
       if (reaches.empty()) continue;
       rows += "  " + PADDED(std::to_string(WINDOW_END(scan, m)), 12) +
               PADDED(ROUNDED(in.Table->WindowEndTime[m - 1], 6), 12) + PADDED(ROUNDED((*in.RealPeriod)[at], 6), 11) +
-              PADDED(ROUNDED(grid.Z[at], 6), 13) + PADDED(PROBABILITY_TEXT(v.Window[at]), 12) + reaches +
+              PADDED(ROUNDED(bClustered ? (*in.Statistic)[at] : grid.Z[at], 6), 13) + PADDED(PROBABILITY_TEXT(v.Window[at]), 12) + reaches +
               "\n";
     }
   }
@@ -104,6 +117,9 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
          ROUNDED(o.Alphas[a], 6);
   }
   t += ".\n";
-  if (!rows.empty()) t += "  window end  end time    period     DeltaLogLik  fap_window  reaches alpha\n" + rows;
+  if (!rows.empty()) {
+    t += std::string("  window end  end time    period     ") + (bClustered ? "cond. gain " : "DeltaLogLik") +
+         "  fap_window  reaches alpha\n" + rows;
+  }
   return t;
 }
