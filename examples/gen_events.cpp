@@ -7,6 +7,13 @@
 // events, and a drift stretches the period steadily from the first event to the last.
 // The phase runs on continuously across such changes.
 //
+// With a branching ratio n > 0 the catalogue is self-exciting: the modulated process
+// above, at rate * (1 - n), is the background, and every event (background or not)
+// has a Poisson number of direct offspring of mean n, each after an exponential or an
+// Omori-like delay; the mean rate stays rate. With magnitudes (Gutenberg-Richter,
+// truncated) the offspring mean grows as 10^(productivity (m - m_min)), scaled so that
+// its mean over the magnitudes is n, as in the temporal ETAS model.
+//
 // The same seed gives the same bytes on every platform: the random generator
 // (xoshiro256**, seeded by splitmix64, in common/random), the uniform and exponential
 // variates, the logarithm and the cosine are all computed from integer operations and
@@ -18,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -34,6 +42,7 @@ constexpr double TWO_PI = 6.283185307179586;
 constexpr double HALF_PI = 1.5707963267948966;
 constexpr double LN2 = 0.6931471805599453;
 constexpr double SQRT_HALF = 0.7071067811865476;
+constexpr double LN10 = 2.302585092994046;
 
 
 // --- portable logarithm and cosine ----------------------------------------------------
@@ -52,6 +61,21 @@ double LOG_PORTABLE(double u) {
   double series = 0.0;
   for (int k = 25; k >= 1; k -= 2) series = series * s2 + 1.0 / k;
   return 2.0 * s * series + e * LN2;
+}
+
+// e^x: x = k ln 2 + r with |r| <= ln 2 / 2, e^r from its Taylor series (the first
+// omitted term is below 1e-20), scaled by 2^k exactly.
+double EXP_PORTABLE(double x) {
+  if (x > 700.0) return INFINITY;
+  if (x < -700.0) return 0.0;
+  const double k = std::floor(x / LN2 + 0.5);
+  const double r = x - k * LN2;
+  double term = 1.0, sum = 1.0;
+  for (int i = 1; i <= 18; ++i) {
+    term = term * r / i;
+    sum += term;
+  }
+  return std::ldexp(sum, static_cast<int>(k));
 }
 
 // Cosine of x in [0, 2 pi): folded onto [0, pi/2] by symmetry, then its Taylor series
@@ -82,6 +106,17 @@ struct Options {
   double Rate = 1.0;
   uint64_t iSeed = 1;
   std::string OutputName;  // empty: standard output
+  // Self-excitation (off at branching 0) and magnitudes.
+  double Branching = 0.0;
+  bool bOmori = false;
+  double Tau = 1.0;       // mean exponential delay
+  double OmoriC = 0.01;   // Omori-like delay density (p - 1) c^(p-1) / (t + c)^p
+  double OmoriP = 1.1;
+  bool bMagnitudes = false;
+  double BValue = 1.0;
+  double MinMagnitude = 2.0;
+  double MagnitudeRange = 5.0;  // magnitudes from m_min to m_min + this
+  double Productivity = 0.0;    // ETAS alpha
 };
 
 // A comma-separated list of periods, each above 0.
@@ -126,8 +161,30 @@ CommandSpec GENERATOR_COMMAND(Options& o) {
            "and options give the same file on every platform"},
           {"--output", "FILE", TAKE_TEXT(o.OutputName), "needs a file name",
            "write to FILE instead of standard output"},
+          {"--branching", "N", TAKE_REAL(o.Branching, 0.0, std::nextafter(1.0, 0.0)), "needs a number from 0 to below 1",
+           "self-exciting catalogue: the process above, at rate * (1 - N), is\n"
+           "the background, and every event triggers on average N direct\n"
+           "offspring (default 0: no triggering)"},
+          {"--delay", "KIND", TAKE_CHOICE(o.bOmori, {{"exponential", false}, {"omori", true}}),
+           "takes exponential or omori", "the offspring's delay: exponential (default) or omori"},
+          {"--tau", "T", TAKE_REAL(o.Tau, std::numeric_limits<double>::denorm_min(), HUGE_REAL),
+           "needs a number above 0", "mean of the exponential delay in time units (default 1)"},
+          {"--omori-c", "C", TAKE_REAL(o.OmoriC, std::numeric_limits<double>::denorm_min(), HUGE_REAL),
+           "needs a number above 0", "Omori-like delay density (p-1) c^(p-1) / (t + c)^p: c (default 0.01)"},
+          {"--omori-p", "P", TAKE_REAL(o.OmoriP, std::nextafter(1.0, 2.0), 10.0), "needs a number above 1, to 10",
+           "... and p (default 1.1)"},
+          {"--magnitudes", nullptr, TAKE_FLAG(o.bMagnitudes), "takes no value",
+           "write a Gutenberg-Richter magnitude after each time"},
+          {"--b-value", "B", TAKE_REAL(o.BValue, std::numeric_limits<double>::denorm_min(), 10.0),
+           "needs a number above 0, to 10", "the magnitudes' b-value (default 1)"},
+          {"--m-min", "M", TAKE_REAL(o.MinMagnitude, -100.0, 100.0), "needs a number from -100 to 100",
+           "smallest magnitude (default 2); the largest is M + 5"},
+          {"--productivity", "A", TAKE_REAL(o.Productivity, 0.0, 3.0), "needs a number from 0 to 3",
+           "an event of magnitude m has 10^(A (m - M)) times the offspring of\n"
+           "one of M (ETAS alpha; default 0), scaled so that their mean stays N"},
       },
-      "Exit status: 0 done; 1 the output cannot be written; 2 a bad option.\n",
+      "Exit status: 0 done; 1 the output cannot be written, or a cascade of offspring runs\n"
+      "away; 2 a bad option.\n",
   };
 }
 
@@ -170,6 +227,114 @@ bool WRITE_CATALOGUE(const Options& opt, std::FILE* out) {
   return std::fflush(out) == 0;
 }
 
+// --- the self-exciting catalogue ------------------------------------------------------
+
+struct Event {
+  double Time;
+  double Magnitude;
+};
+
+// A Gutenberg-Richter magnitude, truncated to [m_min, m_min + range].
+double DRAW_MAGNITUDE(const Options& opt, RandomState& r) {
+  const double Beta = opt.BValue * LN10;
+  const double Tail = EXP_PORTABLE(-Beta * opt.MagnitudeRange);
+  return opt.MinMagnitude - LOG_PORTABLE(1.0 - UNIFORM(r) * (1.0 - Tail)) / Beta;
+}
+
+// Mean of 10^(A (m - m_min)) over the truncated Gutenberg-Richter law: the factor that
+// keeps the branching ratio n whatever the productivity.
+double MEAN_PRODUCTIVITY(const Options& opt) {
+  if (!opt.bMagnitudes || opt.Productivity == 0.0) return 1.0;
+  const double Beta = opt.BValue * LN10, A = opt.Productivity * LN10, D = opt.MagnitudeRange;
+  const double Norm = 1.0 - EXP_PORTABLE(-Beta * D);
+  if (std::fabs(Beta - A) < 1e-12) return Beta * D / Norm;
+  return Beta / (Beta - A) * (1.0 - EXP_PORTABLE(-(Beta - A) * D)) / Norm;
+}
+
+// A Poisson count of the given mean: unit-rate exponential arrivals before the mean.
+int64_t DRAW_POISSON(double Mean, RandomState& r) {
+  int64_t n = 0;
+  for (double s = -LOG_PORTABLE(1.0 - UNIFORM(r)); s < Mean; s += -LOG_PORTABLE(1.0 - UNIFORM(r))) ++n;
+  return n;
+}
+
+double DRAW_DELAY(const Options& opt, RandomState& r) {
+  const double u = 1.0 - UNIFORM(r);  // in (0, 1]
+  if (!opt.bOmori) return -opt.Tau * LOG_PORTABLE(u);
+  // Inverse of the survival function (c / (t + c))^(p - 1).
+  return opt.OmoriC * (EXP_PORTABLE(-LOG_PORTABLE(u) / (opt.OmoriP - 1.0)) - 1.0);
+}
+
+// Every event before Horizon: the modulated background, then generation after
+// generation of offspring. False when the cascade grows beyond Cap events.
+bool MAKE_CLUSTERED(const Options& opt, double Horizon, size_t Cap, std::vector<Event>& Events) {
+  RandomState r;
+  SEED_RANDOM(r, opt.iSeed);
+  Events.clear();
+  const double Background = opt.Rate * (1.0 - opt.Branching);
+  const double RateMax = Background * (1.0 + opt.Depth);
+  double t = 0.0;
+  double Phase = 0.0;
+  for (int64_t k = 0;;) {
+    const double dt = -LOG_PORTABLE(1.0 - UNIFORM(r)) / RateMax;
+    t += dt;
+    if (t >= Horizon) break;
+    // The period in force: that of the catalogue's share reached, counted in all events.
+    const int64_t kAll = std::min<int64_t>(opt.nEvents - 1, static_cast<int64_t>(k / (1.0 - opt.Branching)));
+    Phase += TWO_PI * dt / PERIOD_AT(opt, kAll);
+    Phase -= TWO_PI * std::floor(Phase / TWO_PI);
+    if (Phase >= TWO_PI || Phase < 0.0) Phase = 0.0;
+    const double Accept = (1.0 + opt.Depth * COS_PORTABLE(Phase)) / (1.0 + opt.Depth);
+    if (UNIFORM(r) >= Accept) continue;
+    Events.push_back({t, opt.bMagnitudes ? DRAW_MAGNITUDE(opt, r) : 0.0});
+    ++k;
+  }
+  const double Scale = opt.Branching / MEAN_PRODUCTIVITY(opt);
+  const bool bScaled = opt.bMagnitudes && opt.Productivity != 0.0;
+  for (size_t i = 0; i < Events.size(); ++i) {  // the list grows while it is walked
+    const Event Parent = Events[i];
+    const double Mean =
+        bScaled ? Scale * EXP_PORTABLE(opt.Productivity * LN10 * (Parent.Magnitude - opt.MinMagnitude)) : Scale;
+    for (int64_t c = DRAW_POISSON(Mean, r); c > 0; --c) {
+      const double Child = Parent.Time + DRAW_DELAY(opt, r);
+      const double m = opt.bMagnitudes ? DRAW_MAGNITUDE(opt, r) : 0.0;
+      if (Child < Horizon) Events.push_back({Child, m});
+    }
+    if (Events.size() > Cap) return false;
+  }
+  std::stable_sort(Events.begin(), Events.end(), [](const Event& a, const Event& b) { return a.Time < b.Time; });
+  return true;
+}
+
+// The first nEvents events of a self-exciting catalogue, a horizon long enough found by
+// trying longer ones from the same seed. 1 when the cascade runs away.
+int WRITE_CLUSTERED_CATALOGUE(const Options& opt, std::FILE* out) {
+  std::vector<Event> Events;
+  const size_t Cap = static_cast<size_t>(opt.nEvents) * 50 + 1000000;
+  for (double Horizon = 1.2 * opt.nEvents / opt.Rate + 20.0;; Horizon *= 1.5) {
+    if (!MAKE_CLUSTERED(opt, Horizon, Cap, Events)) {
+      std::fprintf(stderr, "gen_events: the cascade of offspring runs away (over %zu events)\n", Cap);
+      return 1;
+    }
+    if (static_cast<int64_t>(Events.size()) >= opt.nEvents) break;
+  }
+  char buf[96];
+  for (int64_t k = 0; k < opt.nEvents; ++k) {
+    const float Time = static_cast<float>(Events[static_cast<size_t>(k)].Time);
+    auto res = std::to_chars(buf, buf + 40, Time, std::chars_format::fixed);
+    if (opt.bMagnitudes) {
+      *res.ptr++ = ' ';
+      // Magnitudes to two decimals, as catalogues give them.
+      const double m = std::floor(Events[static_cast<size_t>(k)].Magnitude * 100.0 + 0.5) / 100.0;
+      res = std::to_chars(res.ptr, buf + 90, m, std::chars_format::fixed, 2);
+    }
+    *res.ptr = '\n';
+    const size_t n = static_cast<size_t>(res.ptr + 1 - buf);
+    if (std::fwrite(buf, 1, n, out) != n) return 2;
+  }
+  return std::fflush(out) == 0 ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,7 +350,17 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const bool bWritten = WRITE_CATALOGUE(opt, out);
+  bool bWritten = true;
+  if (opt.Branching > 0.0 || opt.bMagnitudes) {
+    const int iDone = WRITE_CLUSTERED_CATALOGUE(opt, out);
+    if (iDone == 1) {
+      if (out != stdout) std::fclose(out);
+      return 1;
+    }
+    bWritten = iDone == 0;
+  } else {
+    bWritten = WRITE_CATALOGUE(opt, out);
+  }
   const bool bClosed = out == stdout || std::fclose(out) == 0;
   if (!bWritten || !bClosed) {
     std::fprintf(stderr, "gen_events: cannot write %s\n", opt.OutputName.empty() ? "standard output" : opt.OutputName.c_str());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cell_fits.h"
+#include "clustered_null.h"
 #include "console.h"
 #include "faults.h"
 #include "file_names.h"
@@ -27,6 +28,8 @@
 #include "run_files.h"
 #include "run_layout.h"
 #include "scan.h"
+#include "self_exciting.h"
+#include "self_exciting_files.h"
 #include "significance.h"
 #include "simulate.h"
 #include "skeleton_cells.h"
@@ -158,6 +161,9 @@ int main(int argc, char** argv) {
   std::vector<float> Cells;
   NullTable null;
   Progress progress;
+  SelfExcitingModel model;
+  bool bModel = false;
+  Grid Statistic;  // the clustered null's conditional gains, laid out as the grid
   if (options.iNull == NULL_POISSON) {
     START_PROGRESS(progress, "Poisson null", options.nSimulations * scan.nPeriods);
     SIMULATE_POISSON_NULL(options.iSeed, options.nSimulations, scan.iTwindow, scan.nPeriods, engine, Cells, progress);
@@ -165,7 +171,7 @@ int main(int argc, char** argv) {
     MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null);
     for (int32_t m = 1; m <= scan.nWindows; ++m) JUDGE_COLUMN(null, grid, m, verdicts);
     ADD_LEVELS(null, options.Alphas, 0, Levels);
-  } else {
+  } else if (options.iNull == NULL_INTERVALS) {
     const double nScans = static_cast<double>(options.nSimulations) * scan.nWindows;
     REPORT_NOTE("intervals null: " + std::to_string(options.nSimulations) + " surrogates x " +
                 std::to_string(scan.nWindows) + " windows = " + ROUNDED(nScans, 6) + " window scans, " +
@@ -176,11 +182,35 @@ int main(int argc, char** argv) {
       SIMULATE_INTERVALS_NULL(options.iSeed, m - 1, options.nSimulations,
                               EventTimes.data() + WINDOW_FIRST(scan, m), scan.iTwindow, scan.nPeriods, engine,
                               Cells, progress);
-      MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null);
+      // A window's surrogates are a renewal process: its period nodes do not share one
+      // distribution, so each cell is judged against its own node.
+      MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null, true);
       JUDGE_COLUMN(null, grid, m, verdicts);
       ADD_LEVELS(null, options.Alphas, WINDOW_END(scan, m), Levels);
     }
     END_PROGRESS(progress);
+  } else {
+    std::vector<double> Times(EventTimes.begin(), EventTimes.end()), Magnitudes;
+    if (options.bMagnitudes) LOAD_MAGNITUDES(options.EventsFile, Times.size(), Magnitudes);
+    if (!FIT_CLUSTERED_MODEL(Times, Magnitudes, model, reason)) REPORT_FAULT(reason);
+    bModel = true;
+    WRITE_MODEL_TABLE(Dir + "/KTX_Model.csv", model);
+    std::vector<double> Periods(static_cast<size_t>(scan.nPeriods));
+    for (int32_t p = 1; p <= scan.nPeriods; ++p) Periods[p - 1] = NODE_PERIOD(scan, p);
+    Statistic = grid;
+    OBSERVED_CONDITIONAL_GAINS(model, Times, Magnitudes, scan.nWindows, scan.iTwindow, scan.iTshift, Periods,
+                               Statistic.Z);
+    START_PROGRESS(progress, "clustered null", options.nSimulations * scan.nPeriods);
+    if (!SIMULATE_CLUSTERED_NULL(model, Magnitudes, options.iSeed, options.nSimulations, scan.iTwindow, Periods,
+                                 options.nThreads, Cells, progress, reason)) {
+      END_PROGRESS(progress);
+      REPORT_FAULT(reason);
+    }
+    END_PROGRESS(progress);
+    // The fitted model's windows do not give every period node one distribution.
+    MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null, true);
+    for (int32_t m = 1; m <= scan.nWindows; ++m) JUDGE_COLUMN(null, Statistic, m, verdicts);
+    ADD_LEVELS(null, options.Alphas, 0, Levels);
   }
 
   const bool bPerWindow = options.iNull == NULL_INTERVALS;
@@ -192,7 +222,7 @@ int main(int argc, char** argv) {
     }
   }
   WRITE_REPORT_TABLE(Dir + "/" + REPORT_FILE_NAME, grid, table, run, RealPeriod, verdicts, SkeletonMarks, LocalMax,
-                     bEvents ? &fits : nullptr);
+                     bEvents ? &fits : nullptr, bModel ? &Statistic.Z : nullptr);
   WRITE_LEVELS_TABLE(Dir + "/" + LEVELS_FILE_NAME, Levels, bPerWindow);
 
   // The periods chosen beforehand, each with its own null at every window's period.
@@ -221,7 +251,8 @@ int main(int argc, char** argv) {
   }
 
   SummaryInputs in{&options, &run,   &grid, &table, &RealPeriod, &verdicts, &Levels, &SkeletonMarks,
-                   bSkeletonRead, static_cast<int64_t>(Skeleton.size())};
+                   bSkeletonRead, static_cast<int64_t>(Skeleton.size()), bModel ? &model : nullptr,
+                   bModel ? &Statistic.Z : nullptr};
   std::string summary = SUMMARY_TEXT(in);
   if (!PeriodLines.empty()) {
     summary += "\nPeriods chosen beforehand (" + std::string(PERIOD_FILE_NAME) +

@@ -55,14 +55,22 @@ CommandSpec REPORT_COMMAND(ReportOptions& o) {
           {"--seed", "S", TAKE_WHOLE(o.iSeed, uint64_t{0}, UINT64_MAX),
            "needs a whole number from 0 to 18446744073709551615",
            "seed of the simulations (default 1); the same seed gives the\nsame numbers whatever the thread count"},
-          {"--null", "KIND", TAKE_CHOICE(o.iNull, {{"poisson", NULL_POISSON}, {"intervals", NULL_INTERVALS}}),
-           "takes poisson or intervals",
+          {"--null", "KIND",
+           TAKE_CHOICE(o.iNull, {{"poisson", NULL_POISSON}, {"intervals", NULL_INTERVALS}, {"clustered", NULL_CLUSTERED}}),
+           "takes poisson, intervals or clustered",
            "poisson: windows of a homogeneous Poisson process (default);\n"
-           "intervals: each window's own inter-event intervals shuffled (for\n"
-           "clustered catalogues); needs --events and costs N scans per window"},
+           "intervals: each window's own inter-event intervals shuffled (a\n"
+           "renewal process); needs --events and costs N scans per window;\n"
+           "clustered: windows of a self-exciting (Hawkes/ETAS) model fitted\n"
+           "to the whole catalogue, each cell judged by the gain of a cosine\n"
+           "in the background with the excitation kept (conditional_gain);\n"
+           "needs --events; writes the fit to KTX_Model.csv"},
           {"--events", "FILE", TAKE_TEXT(o.EventsFile), "needs a file name",
            "the event file tolvaran scanned: gives each cell's amplitude,\nits 95 % interval and peak time "
-           "(needed by --null intervals)"},
+           "(needed by --null intervals\nand --null clustered)"},
+          {"--magnitudes", nullptr, TAKE_FLAG(o.bMagnitudes), "takes no value",
+           "with --null clustered: the second number of each line of the\n"
+           "event file is the event's magnitude, and an event's offspring\ngrow with it as in the ETAS model"},
           {"--period", "T[,T2..]", TAKE_PERIODS(o.Periods), "needs a comma-separated list of positive periods",
            "periods chosen beforehand, in the event file's unit: each window's\n"
            "fit at exactly that period and its single-test p, in KTX_Period.csv;\n"
@@ -71,9 +79,10 @@ CommandSpec REPORT_COMMAND(ReportOptions& o) {
           {"--threads", "N", TAKE_WHOLE(o.nThreads, 1, 1024), "needs a whole number from 1 to 1024",
            "threads of the scan engine (default: every core)"},
       },
-      "Exit status: 0 done; 1 an input fault (a missing or mismatched file), named in one\n"
-      "line on standard error; 2 a bad option, or an abnormal end (an output that cannot be\n"
-      "written, memory that cannot be obtained); 128 + n when stopped by signal n.\n",
+      "Exit status: 0 done; 1 an input fault (a missing or mismatched file, a bad magnitude,\n"
+      "a self-exciting fit that does not converge or reaches a branching ratio of 1), named\n"
+      "in one line on standard error; 2 a bad option, or an abnormal end (an output that\n"
+      "cannot be written, memory that cannot be obtained); 128 + n when stopped by signal n.\n",
   };
 }
 
@@ -99,8 +108,22 @@ bool PARSE_OPTIONS(int argc, char** argv, ReportOptions& options, std::string& r
     reason = "--null intervals needs the event file: --events FILE";
     return false;
   }
+  if (options.iNull == NULL_CLUSTERED && options.EventsFile.empty()) {
+    reason = "--null clustered needs the event file: --events FILE";
+    return false;
+  }
+  if (options.bMagnitudes && options.iNull != NULL_CLUSTERED) {
+    reason = "--magnitudes is for --null clustered";
+    return false;
+  }
   if (!options.Periods.empty() && options.EventsFile.empty()) {
     reason = "--period needs the event file: --events FILE";
+    return false;
+  }
+  // The clustered null judges another statistic, whose test at a chosen period is not
+  // built: refused rather than judged against the wrong null.
+  if (!options.Periods.empty() && options.iNull == NULL_CLUSTERED) {
+    reason = "--period takes the poisson or the intervals null, not clustered";
     return false;
   }
   return true;

@@ -9,7 +9,7 @@
 
 #include "command_line.h"
 
-enum NullKind { NULL_POISSON = 0, NULL_INTERVALS = 1 };
+enum NullKind { NULL_POISSON = 0, NULL_INTERVALS = 1, NULL_CLUSTERED = 2 };
 
 // Simulated windows by default: enough to give the 1 % window level to about 3 % (one
 // standard error), and (N + 1) a multiple of 100, so that the levels of alpha 0.05 and
@@ -23,6 +23,7 @@ struct ReportOptions {
   uint64_t iSeed = 1;
   NullKind iNull = NULL_POISSON;
   std::string EventsFile;  // empty when not given
+  bool bMagnitudes = false; // the event file's second column holds magnitudes
   std::vector<double> Periods;  // --period: periods chosen beforehand, in the event file's unit
   std::string Dir = ".";
   int nThreads = 0;        // 0: every core
@@ -31,8 +32,9 @@ struct ReportOptions {
 };
 
 // Fills options from the arguments; false with a one-line reason when they cannot be
-// taken (an unknown option, a value missing or out of range, the intervals null or
-// --period without an event file). --help and --version set bHelp or bVersion and nothing else.
+// taken (an unknown option, a value missing or out of range, the intervals or
+// clustered null or --period without an event file, magnitudes without the clustered
+// null). --help and --version set bHelp or bVersion and nothing else.
 bool PARSE_OPTIONS(int argc, char** argv, ReportOptions& options, std::string& reason);
 
 // The text of --help.

@@ -6,12 +6,13 @@
 void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const StretchTable& table,
                         const RunLayout& run, const std::vector<float>& RealPeriod, const CellVerdicts& verdicts,
                         const std::vector<uint8_t>& SkeletonMarks, const std::vector<uint8_t>& LocalMax,
-                        const CellFits* fits) {
+                        const CellFits* fits, const std::vector<float>* Statistic) {
   OutputFile file;
   OPEN_OUTPUT(file, Path, true);
   WRITE_TEXT_LINE(file,
-                  "window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,p_cell,"
-                  "p_cell_bound,fap_window,fap_window_bound,skeleton,local_max,amplitude,amplitude_low,"
+                  std::string("window_end_event,window_end_time,window_length,log10_period,period,delta_loglik,") +
+                  (Statistic ? "conditional_gain," : "") +
+                  "p_cell,p_cell_bound,fap_window,fap_window_bound,skeleton,local_max,amplitude,amplitude_low,"
                   "amplitude_high,peak_time");
   std::string line;
   for (int32_t m = 1; m <= grid.nX; ++m) {
@@ -21,6 +22,7 @@ void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const Stretch
       const size_t at = GRID_CELL(grid.nX, m, j);
       line = head;
       line += SHORTEST(run.LogPeriod[j - 1]) + "," + SHORTEST(RealPeriod[at]) + "," + SHORTEST(grid.Z[at]) + ",";
+      if (Statistic) line += SHORTEST((*Statistic)[at]) + ",";
       line += PROBABILITY_FIELDS(verdicts.Cell[at], verdicts.bKnown[at]) + ",";
       line += PROBABILITY_FIELDS(verdicts.Window[at], verdicts.bKnown[at]) + ",";
       line += SkeletonMarks[at] ? "1," : "0,";

@@ -15,11 +15,13 @@
 // period: window_end_event, window_end_time, window_length, log10_period, period,
 // delta_loglik, p_cell, p_cell_bound, fap_window, fap_window_bound, skeleton, local_max,
 // amplitude, amplitude_low, amplitude_high, peak_time. The last four are empty when fits
-// is null (no event file).
+// is null (no event file). With a Statistic (the clustered null's conditional gain, laid
+// out as the grid's Z) a column conditional_gain follows delta_loglik, and the
+// probabilities are for it.
 void WRITE_REPORT_TABLE(const std::string& Path, const Grid& grid, const StretchTable& table,
                         const RunLayout& run, const std::vector<float>& RealPeriod, const CellVerdicts& verdicts,
                         const std::vector<uint8_t>& SkeletonMarks, const std::vector<uint8_t>& LocalMax,
-                        const CellFits* fits);
+                        const CellFits* fits, const std::vector<float>* Statistic = nullptr);
 
 // KTX_Levels.csv: alpha, cell_level, cell_level_bound, window_level, window_level_bound,
 // window_level_stderr (inf for a level the simulations cannot resolve), one row per

@@ -18,7 +18,8 @@ struct CellVerdicts {
 struct LevelRow {
   int32_t iWindowEnd = 0;  // the window the levels are for; 0 for every window
   double alpha = 0.0;
-  Level Cell;              // the value a single cell must reach for p_cell <= alpha
+  Level Cell;              // the value a single cell must reach for p_cell <= alpha (with
+                           // per-node cells, at every node: the largest node level)
   Level Window;            // the value a cell must reach for fap_window <= alpha
 };
 

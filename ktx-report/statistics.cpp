@@ -5,7 +5,8 @@
 
 #include "storage.h"
 
-void MAKE_NULL_TABLE(const std::vector<float>& Cells, int64_t nSimulations, int32_t nPeriods, NullTable& table) {
+void MAKE_NULL_TABLE(const std::vector<float>& Cells, int64_t nSimulations, int32_t nPeriods, NullTable& table,
+                     bool bPerNode) {
   table.nSimulations = nSimulations;
   table.CellsSorted.clear();
   CHECK_STORAGE(static_cast<uint64_t>(Cells.size()) * sizeof(float), "the null distribution");
@@ -23,6 +24,18 @@ void MAKE_NULL_TABLE(const std::vector<float>& Cells, int64_t nSimulations, int3
   }
   std::sort(table.CellsSorted.begin(), table.CellsSorted.end());
   std::sort(table.MaximaSorted.begin(), table.MaximaSorted.end());
+  table.NodeCellsSorted.clear();
+  if (!bPerNode) return;
+  table.NodeCellsSorted.resize(static_cast<size_t>(nPeriods));
+  for (int32_t p = 0; p < nPeriods; ++p) {
+    std::vector<float>& Node = table.NodeCellsSorted[p];
+    Node.reserve(static_cast<size_t>(nSimulations));
+    for (int64_t i = 0; i < nSimulations; ++i) {
+      const float v = Cells[static_cast<size_t>(i * nPeriods + p)];
+      if (!std::isnan(v)) Node.push_back(v);
+    }
+    std::sort(Node.begin(), Node.end());
+  }
 }
 
 bool PROBABILITY_OF_REACHING(const std::vector<float>& Sorted, float v, Probability& prob) {

@@ -15,14 +15,20 @@ struct NullTable {
   int64_t nSimulations = 0;        // N simulated windows
   std::vector<float> CellsSorted;  // every simulated cell of every period node, ascending
   std::vector<float> MaximaSorted; // the largest cell of each simulated window, ascending
+  // Per node (when the nodes do not share one distribution): node p's cells, ascending;
+  // empty when the cells are pooled.
+  std::vector<std::vector<float>> NodeCellsSorted;
 };
 
 // Cells holds nSimulations x nPeriods increments, simulation-major. The cells of all
 // period nodes are pooled: under the null every node's increment has one distribution
 // (about exponential of mean 1), and the pool resolves 1 / nPeriods smaller
 // probabilities than a node alone. A simulated cell that is not a number (none is
-// expected) is left out.
-void MAKE_NULL_TABLE(const std::vector<float>& Cells, int64_t nSimulations, int32_t nPeriods, NullTable& table);
+// expected) is left out. bPerNode keeps each node's cells apart as well, for nulls whose
+// nodes do not share one distribution (shuffled intervals, a fitted self-exciting
+// model): a cell is then judged against its own node's cells.
+void MAKE_NULL_TABLE(const std::vector<float>& Cells, int64_t nSimulations, int32_t nPeriods, NullTable& table,
+                     bool bPerNode = false);
 
 // The Monte Carlo probability of reaching v among the sorted values: (k + 1) / (M + 1),
 // and whether it is only a bound (k = 0). A value that is not a number has none: false.

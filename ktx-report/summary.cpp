@@ -5,11 +5,30 @@
 #include <cstdio>
 
 #include "report_fields.h"
+#include "self_exciting_files.h"
 
 namespace {
 
 std::string PADDED(const std::string& s, size_t width) {
   return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
+}
+
+// The windows of the scan whose Reached is set, as their end events, runs of neighbouring
+// windows shown as first-last: "200-2600, 4500".
+std::string WINDOW_RUNS(const ScanLayout& scan, const std::vector<uint8_t>& Reached) {
+  std::string t;
+  for (int32_t m = 1; m <= scan.nWindows;) {
+    if (!Reached[m - 1]) {
+      ++m;
+      continue;
+    }
+    int32_t last = m;
+    while (last < scan.nWindows && Reached[last]) ++last;
+    t += (t.empty() ? "" : ", ") + std::to_string(WINDOW_END(scan, m));
+    if (last > m) t += "-" + std::to_string(WINDOW_END(scan, last));
+    m = last + 1;
+  }
+  return t;
 }
 
 }  // namespace
@@ -23,7 +42,14 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
   t += "Run: " + std::to_string(scan.nWindows) + " windows of " + std::to_string(scan.iTwindow) + " events";
   if (scan.nWindows > 1) t += ", shifted by " + std::to_string(scan.iTshift);
   t += ", " + std::to_string(scan.nPeriods) + " period nodes.\n";
-  if (bPerWindow) {
+  const bool bClustered = in.Model != nullptr;
+  if (bClustered) {
+    t += "Null: a self-exciting model fitted to the whole catalogue, " + std::to_string(o.nSimulations) +
+         " simulated windows, seed " + std::to_string(o.iSeed) + ".\n";
+    t += MODEL_SUMMARY_TEXT(*in.Model);
+    t += "p_cell and fap_window are for conditional_gain (the gain of a cosine in the background with the\n"
+         "fitted excitation kept), not for DeltaLogLik; both are in KTX_Report.csv.\n";
+  } else if (bPerWindow) {
     t += "Null: each window's inter-event intervals shuffled, " + std::to_string(o.nSimulations) +
          " surrogates per window, seed " + std::to_string(o.iSeed) + ".\n";
   } else {
@@ -34,8 +60,12 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
 
   // Per alpha: the levels (for the intervals null, their range over the windows) and the
   // threshold that makes merrowin report only maxima that reach the window level.
-  t += bPerWindow ? "alpha     cell level         window level (range over windows)  merrowin threshold\n"
-                  : "alpha     cell level   window level (+- s.e.)   merrowin threshold\n";
+  if (bClustered) {
+    t += "alpha     cell level   window level (+- s.e.)   (levels of conditional_gain)\n";
+  } else {
+    t += bPerWindow ? "alpha     cell level         window level (range over windows)  merrowin threshold\n"
+                    : "alpha     cell level   window level (+- s.e.)   merrowin threshold\n";
+  }
   const std::vector<LevelRow>& Levels = *in.Levels;
   for (const double alpha : o.Alphas) {
     float CellLo = INFINITY, CellHi = -INFINITY, WinLo = INFINITY, WinHi = -INFINITY;
@@ -65,14 +95,36 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
       line += PADDED(ROUNDED(one->Cell.Value, 4), 13);
       line += PADDED(ROUNDED(one->Window.Value, 4) + " +- " + ROUNDED(one->Window.Stderr, 2), 25);
     }
-    line += SHORTEST(WinHi);
+    if (!bClustered) line += SHORTEST(WinHi);
     t += line + "\n";
   }
   if (bPerWindow) t += "(the merrowin threshold is the largest window level: it holds for every window)\n";
+  if (bClustered) t += "(merrowin's threshold is a level of DeltaLogLik: none is given for this null)\n";
+
+  // Per alpha, the windows whose largest cell reaches the window level.
+  t += "\nWindows whose largest cell reaches the window level (fap_window <= alpha):\n";
+  {
+    const Grid& grid = *in.Values;
+    const CellVerdicts& v = *in.Verdicts;
+    for (const double alpha : o.Alphas) {
+      std::vector<uint8_t> Reached(static_cast<size_t>(grid.nX), 0);
+      int64_t nReached = 0;
+      for (int32_t m = 1; m <= grid.nX; ++m) {
+        for (int32_t j = 1; j <= grid.nY; ++j) {
+          const size_t at = GRID_CELL(grid.nX, m, j);
+          if (v.bKnown[at] && v.Window[at].p <= alpha) Reached[m - 1] = 1;
+        }
+        nReached += Reached[m - 1];
+      }
+      t += "  alpha " + ROUNDED(alpha, 6) + ": " + std::to_string(nReached) + " of " + std::to_string(grid.nX);
+      t += nReached > 0 ? ", ending at events " + WINDOW_RUNS(scan, Reached) + "\n" : "\n";
+    }
+  }
 
   t += "\n";
   if (!in.bSkeletonRead) {
-    t += "No skeleton: run merrowin to list the maxima that reach these levels.\n";
+    t += "No skeleton (KTX_Skeleton.dat): the local_max column of KTX_Report.csv marks the maxima merrowin\n"
+         "would list at threshold 0.\n";
     return t;
   }
   // One line per skeleton maximum that reaches the window level of any alpha, with the
@@ -94,7 +146,7 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
       if (reaches.empty()) continue;
       rows += "  " + PADDED(std::to_string(WINDOW_END(scan, m)), 12) +
               PADDED(ROUNDED(in.Table->WindowEndTime[m - 1], 6), 12) + PADDED(ROUNDED((*in.RealPeriod)[at], 6), 11) +
-              PADDED(ROUNDED(grid.Z[at], 6), 13) + PADDED(PROBABILITY_TEXT(v.Window[at]), 12) + reaches +
+              PADDED(ROUNDED(bClustered ? (*in.Statistic)[at] : grid.Z[at], 6), 13) + PADDED(PROBABILITY_TEXT(v.Window[at]), 12) + reaches +
               "\n";
     }
   }
@@ -104,6 +156,9 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
          ROUNDED(o.Alphas[a], 6);
   }
   t += ".\n";
-  if (!rows.empty()) t += "  window end  end time    period     DeltaLogLik  fap_window  reaches alpha\n" + rows;
+  if (!rows.empty()) {
+    t += std::string("  window end  end time    period     ") + (bClustered ? "cond. gain " : "DeltaLogLik") +
+         "  fap_window  reaches alpha\n" + rows;
+  }
   return t;
 }

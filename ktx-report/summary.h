@@ -8,6 +8,7 @@
 #include "options.h"
 #include "run_files.h"
 #include "run_layout.h"
+#include "self_exciting.h"
 #include "significance.h"
 
 struct SummaryInputs {
@@ -21,6 +22,8 @@ struct SummaryInputs {
   const std::vector<uint8_t>* SkeletonMarks;
   bool bSkeletonRead;   // KTX_Skeleton.dat was there and matched the grid
   int64_t nSkeletonLines;
+  const SelfExcitingModel* Model = nullptr;   // the clustered null's fit
+  const std::vector<float>* Statistic = nullptr;  // its conditional gains, as the grid's Z
 };
 
 std::string SUMMARY_TEXT(const SummaryInputs& in);

@@ -57,6 +57,29 @@ drift.txt 19501 20000 40 0.00 0.10 drift 1 has left period 40 by its end
 flat.txt      1 20000 40 0.00 0.03 depth 0 carries no period
 EOF
 
+# --- Self-exciting catalogues ------------------------------------------------------------
+"$Gen" --events 20000 --depth 0 --branching 0.5 --tau 2 --seed 8 >hawkes.txt
+"$Gen" --events 20000 --depth 0 --branching 0.5 --tau 2 --seed 8 >hawkes2.txt
+"$Gen" --events 5000 --depth 0 --branching 0.8 --delay omori --magnitudes --productivity 0.8 --seed 8 >etas.txt
+check "a self-exciting catalogue is repeatable" cmp -s hawkes.txt hawkes2.txt
+check "its mean rate stays the one asked for (1)" awk '
+  END { r = NR / $1; exit (r > 0.93 && r < 1.07) ? 0 : 1 }' hawkes.txt
+# Counts in bins of 20 time units: a Poisson process has variance / mean 1; branching
+# 0.5 gives about 1 / (1 - 0.5)^2 = 4 for bins much longer than the delay.
+dispersion() {
+  awk '{ c[int($1 / 20)]++; if (int($1 / 20) > last) last = int($1 / 20) }
+    END { for (b = 0; b < last; b++) { s += c[b]; q += c[b] * c[b] } m = s / last; printf "%.2f\n", (q / last - m * m) / m }' "$1"
+}
+D=$(dispersion hawkes.txt)
+check "branching 0.5 clusters the counts (variance / mean $D, about 4)" in_range "$D" 2.5 5.5
+D=$(dispersion flat.txt)
+check "depth 0 and no branching: Poisson counts (variance / mean $D)" in_range "$D" 0.8 1.25
+check "ETAS-like lines: a time and a magnitude of two decimals from 2, times non-decreasing" awk '
+  NF != 2 || $1 !~ /^[0-9]+(\.[0-9]+)?$/ || $2 !~ /^[0-9]+\.[0-9][0-9]$/ || $2 + 0 < 2 { exit 1 }
+  NR > 1 && $1 + 0 < prev { exit 1 }
+  { prev = $1 + 0; m += $2 }
+  END { m = m / NR - 2; exit (NR == 5000 && m > 0.40 && m < 0.47) ? 0 : 1 }' etas.txt
+
 # --- Options ------------------------------------------------------------------------------
 check "--help describes the options" bash -c "'$Gen' --help | grep -q -- '--drift'"
 while read -r Args; do
@@ -75,6 +98,12 @@ done <<'EOF'
 --seed -3
 --colour blue
 --events
+--branching 1
+--branching -0.1
+--delay power
+--omori-p 1
+--tau 0
+--productivity -1
 EOF
 
 finish gen_events

@@ -132,6 +132,37 @@ head -n 300 events.txt >short.txt
 check "a shorter event file is a fault (1)" test $? = 1
 check "named in one line" test "$(wc -l <err5.txt)" = 1
 
+# The clustered null: the fit in KTX_Model.csv, the conditional gain beside DeltaLogLik.
+"$Report" --null clustered --events events.txt --simulations 99 --threads 1 >summary6.txt 2>err6.txt
+check "the clustered null runs" test $? = 0
+check "the report gains conditional_gain after delta_loglik, 14 x 10 rows" test \
+  "$(head -n 1 KTX_Report.csv | tr -d '\r' | cut -d, -f6-8)/$(wc -l <KTX_Report.csv)" = "delta_loglik,conditional_gain,p_cell/141"
+check "the conditional gains are numbers, none negative" \
+  test "$(tr -d '\r' <KTX_Report.csv | awk -F, 'NR > 1 && !($7 >= 0) { n++ } END { print n + 0 }')" = 0
+check "KTX_Model.csv: header, background rate and branching ratio with errors, CR LF" sh -c '
+  test "$(head -n 1 KTX_Model.csv | tr -d "\r")" = "parameter,value,stderr,unit" &&
+  grep -q "^branching_ratio,0\.[0-9]*,[0-9.e-]*," KTX_Model.csv && grep -q "^background_rate," KTX_Model.csv &&
+  test "$(grep -vc "$(printf "\r")\$" KTX_Model.csv)" = 0'
+check "the summary says which statistic the probabilities are for" grep -q "are for conditional_gain" summary6.txt
+check "and gives the fit" grep -q "branching ratio" summary6.txt
+cp KTX_Report.csv report6.csv
+"$Report" --null clustered --events events.txt --simulations 99 --threads 2 >/dev/null 2>&1
+check "the clustered null gives the same numbers on 2 threads" cmp -s KTX_Report.csv report6.csv
+# Magnitudes: the second number of each line; a line without one, or one that is not a
+# finite number, is a fault naming the line.
+awk '{ printf "%s %.1f\n", $1, 2 + (NR * 7 % 13) / 5 }' events.txt >mags.txt
+"$Report" --null clustered --events mags.txt --magnitudes --simulations 99 >summary7.txt 2>err7.txt
+check "--magnitudes runs and fits alpha" sh -c 'grep -q "^alpha," KTX_Model.csv && grep -q "alpha" summary7.txt'
+awk 'NR == 7 { print $1; next } { print }' mags.txt >nomag.txt
+awk 'NR == 9 { print $1, "nan"; next } { print }' mags.txt >nanmag.txt
+for Case in "nomag.txt|line 7 of|has no magnitude" "nanmag.txt|line 9 of|not a finite number"; do
+  IFS='|' read -r File Line Phrase <<<"$Case"
+  "$Report" --null clustered --events "$File" --magnitudes --simulations 9 >/dev/null 2>mag.err
+  Status=$?
+  check "$File: status 1, one line naming $Line" sh -c \
+    "test $Status = 1 && test \$(wc -l <mag.err) = 1 && grep -q '$Line' mag.err && grep -q '$Phrase' mag.err"
+done
+
 # Faults: one stderr line each, status 1 for inputs and 2 for options.
 fault() {  # EXPECTED_STATUS PHRASE ARGS...
   local Want=$1 Phrase=$2
@@ -147,6 +178,8 @@ check "a bad option: status 2" fault 2 "unknown option" --bogus
 check "a bad alpha: status 2" fault 2 "--alpha needs" --alpha 1.5
 check "--period without the event file: status 2" fault 2 "--period needs the event file" --period 12
 check "a bad --period: status 2" fault 2 "--period needs" --period 12,-1 --events events.txt
+check "--period with the clustered null: status 2" fault 2 "--period takes the poisson or the intervals null" \
+  --period 12 --events events.txt --null clustered
 check "no grid: status 1" fault 1 "cannot open the grid" --dir ../empty
 check "grid and table of different runs: status 1" fault 1 "not of one run" --dir ../mismatch
 "$Report" --dir ../stale --simulations 19 >/dev/null 2>stale.err

@@ -13,6 +13,16 @@
 //
 // Usage: report_calibration [--simulations N] [--fresh WINDOWS] [--window W] [--periods P]
 //        (defaults 1999 3000 200 40)
+//
+// The clustered null (--null clustered) on given catalogues, e.g. from gen_events:
+//   report_calibration --clustered [--magnitudes] [--planted-period T] [--simulations N]
+//                      [--window W] [--periods P] FILE...
+// For each file: the self-exciting fit, then its windows of W events that do not
+// overlap, each judged by its largest conditional gain against N simulated windows of the
+// fit: the share of windows at fap_window <= 0.05 and <= 0.01, with binomial standard
+// errors, over all files. With --planted-period T (in the file's time unit): the share
+// of windows with a cell within 0.15 in log10 of T at fap_window <= 0.01.
+// tests/tools/clustered_calibration.sh makes the catalogues and runs it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,6 +30,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "clustered_null.h"
 #include "command_line.h"
 #include "layout.h"
 #include "null_scan.h"
@@ -66,20 +81,114 @@ double KOLMOGOROV_TAIL(double x) {
   return std::min(1.0, std::max(0.0, s));
 }
 
+double BINOMIAL_SE(double share, int64_t n) { return n > 0 ? std::sqrt(share * (1.0 - share) / n) : 0.0; }
+
+int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, bool bMagnitudes, double Planted,
+                          const std::vector<std::string>& Files) {
+  int64_t nWindows = 0, n05 = 0, n01 = 0, nFound = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const std::string& File : Files) {
+    std::ifstream in(File);
+    std::vector<double> Times, Mags;
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream s(line);
+      double t = 0.0, m = 0.0;
+      if (!(s >> t)) continue;
+      // The times as tolvaran keeps them: floats.
+      Times.push_back(static_cast<float>(t));
+      if (bMagnitudes && s >> m) Mags.push_back(m);
+    }
+    SelfExcitingModel model;
+    std::string reason;
+    if (!FIT_CLUSTERED_MODEL(Times, Mags, model, reason)) {
+      std::printf("%s: %s\n", File.c_str(), reason.c_str());
+      continue;
+    }
+    const ScanLayout layout = MAKE_SCAN_LAYOUT(static_cast<int32_t>(Times.size()), P, W, W);
+    std::vector<double> Periods(static_cast<size_t>(P));
+    for (int32_t p = 1; p <= P; ++p) Periods[p - 1] = NODE_PERIOD(layout, p);
+    std::vector<float> Z, Cells;
+    OBSERVED_CONDITIONAL_GAINS(model, Times, Mags, layout.nWindows, W, W, Periods, Z);
+    Progress progress;
+    START_PROGRESS(progress, "clustered null", N * P);
+    if (!SIMULATE_CLUSTERED_NULL(model, Mags, 1, N, W, Periods, 0, Cells, progress, reason)) {
+      std::printf("%s: %s\n", File.c_str(), reason.c_str());
+      continue;
+    }
+    END_PROGRESS(progress);
+    NullTable table;
+    MAKE_NULL_TABLE(Cells, N, P, table, true);
+    int64_t h05 = 0, h01 = 0, hFound = 0;
+    for (int32_t m = 0; m < layout.nWindows; ++m) {
+      float Max = -INFINITY;
+      bool bFound = false;
+      const double Length = Times[static_cast<size_t>(m) * W + W - 1] - Times[static_cast<size_t>(m) * W];
+      for (int32_t p = 0; p < P; ++p) {
+        const float v = Z[static_cast<size_t>(p) * layout.nWindows + m];
+        Max = std::max(Max, v);
+        Probability prob;
+        PROBABILITY_OF_REACHING(table.MaximaSorted, v, prob);
+        const double Real = Periods[p] * Length / W;
+        if (Planted > 0.0 && std::fabs(std::log10(Real / Planted)) <= 0.15 && prob.p <= 0.01) bFound = true;
+      }
+      Probability prob;
+      PROBABILITY_OF_REACHING(table.MaximaSorted, Max, prob);
+      h05 += prob.p <= 0.05;
+      h01 += prob.p <= 0.01;
+      hFound += bFound;
+    }
+    std::printf("%s: %d windows, mu %.4f +- %.4f, n %.3f +- %.3f%s; fap <= 0.05: %lld, <= 0.01: %lld",
+                File.c_str(), layout.nWindows, model.Mu / model.TimeUnit, model.MuSE / model.TimeUnit, model.Branching,
+                model.BranchingSE,
+                bMagnitudes ? (", alpha " + std::to_string(model.Alpha) + " +- " + std::to_string(model.AlphaSE)).c_str()
+                            : "",
+                static_cast<long long>(h05), static_cast<long long>(h01));
+    if (Planted > 0.0) std::printf(", period found: %lld", static_cast<long long>(hFound));
+    std::printf("\n");
+    std::fflush(stdout);
+    nWindows += layout.nWindows;
+    n05 += h05;
+    n01 += h01;
+    nFound += hFound;
+  }
+  const double f05 = nWindows ? static_cast<double>(n05) / nWindows : 0.0;
+  const double f01 = nWindows ? static_cast<double>(n01) / nWindows : 0.0;
+  std::printf("all: %lld windows (%.1f s); fap_window <= 0.05 in %.2f %% +- %.2f, <= 0.01 in %.2f %% +- %.2f\n",
+              static_cast<long long>(nWindows), SECONDS_SINCE(t0), 100.0 * f05, 100.0 * BINOMIAL_SE(f05, nWindows),
+              100.0 * f01, 100.0 * BINOMIAL_SE(f01, nWindows));
+  if (Planted > 0.0) {
+    const double ff = nWindows ? static_cast<double>(nFound) / nWindows : 0.0;
+    std::printf("planted period %g found at fap_window <= 0.01 in %.1f %% +- %.1f of the windows\n", Planted,
+                100.0 * ff, 100.0 * BINOMIAL_SE(ff, nWindows));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int64_t N = 1999;
   int32_t nFresh = 3000, W = 200, P = 40;
+  bool bClustered = false, bMagnitudes = false;
+  double Planted = 0.0;
   std::vector<std::string> Operands;
-  TAKE_COMMAND_LINE({"report_calibration", "[OPTIONS]", "Checks by hand that ktx-report's Poisson null is calibrated.\n",
-                     {{"--simulations", "N", TAKE_WHOLE(N, int64_t{1}, int64_t{100000000}), "needs a whole number from 1",
-                       "simulated windows of the null (default 1999)"},
-                      {"--fresh", "WINDOWS", TAKE_WHOLE(nFresh, 1, 100000000), "needs a whole number from 1",
-                       "fresh Poisson windows (default 3000)"},
-                      {"--window", "W", TAKE_WHOLE(W, 2, 100000000), "needs a whole number from 2", "events a window (default 200)"},
-                      {"--periods", "P", TAKE_WHOLE(P, 2, 1000000), "needs a whole number from 2", "period nodes (default 40)"}}},
-                    argc, argv, Operands);
+  CommandSpec command{"report_calibration", "[OPTIONS] [FILE...]", "Checks by hand that ktx-report's nulls are calibrated.\n",
+                      {{"--simulations", "N", TAKE_WHOLE(N, int64_t{1}, int64_t{100000000}), "needs a whole number from 1",
+                        "simulated windows of the null (default 1999)"},
+                       {"--fresh", "WINDOWS", TAKE_WHOLE(nFresh, 1, 100000000), "needs a whole number from 1",
+                        "fresh Poisson windows (default 3000)"},
+                       {"--window", "W", TAKE_WHOLE(W, 2, 100000000), "needs a whole number from 2", "events a window (default 200)"},
+                       {"--periods", "P", TAKE_WHOLE(P, 2, 1000000), "needs a whole number from 2", "period nodes (default 40)"},
+                       {"--clustered", nullptr, TAKE_FLAG(bClustered), "takes no value",
+                        "check the clustered null on the catalogues FILE..."},
+                       {"--magnitudes", nullptr, TAKE_FLAG(bMagnitudes), "takes no value",
+                        "the catalogues' second column holds magnitudes"},
+                       {"--planted-period", "T", TAKE_REAL(Planted, 0.0, 1e30), "needs a number from 0",
+                        "a period planted in the catalogues, in their time unit"}}};
+  command.bOperands = true;
+  TAKE_COMMAND_LINE(command, argc, argv, Operands);
+  if (bClustered) return CLUSTERED_CALIBRATION(N, W, P, bMagnitudes, Planted, Operands);
   const SearchEngine engine = REPORT_ENGINE(0);
 
   // 1. The null table, as ktx-report makes it.

@@ -30,6 +30,9 @@ TEST(KtxReportOptions, BadCommandLinesAreRefusedWithTheirReason) {
     const char* reason;
   } cases[] = {
       {{"--alpha", "0"}, "--alpha needs"},
+      {{"--null", "clustered"}, "--null clustered needs the event file"},
+      {{"--magnitudes"}, "--magnitudes is for --null clustered"},
+      {{"--null", "hawkes", "--events", "e.txt"}, "--null takes poisson, intervals or clustered"},
       {{"--alpha", "0.05,1"}, "--alpha needs"},
       {{"--alpha", "0.05,,0.01"}, "--alpha needs"},
       {{"--alpha", "five"}, "--alpha needs"},
