@@ -75,8 +75,13 @@ rm -rf ../fit && cp -r . ../fit && cd ../fit || exit 1
             if (f[14] <= 0.8 && 0.8 <= f[15]) cover++; if (d <= 0.125) peak++ }
           print (n >= 5 && cover >= 0.75 * n && peak >= 0.75 * n) ? "yes" : cover " " peak " of " n }')" = yes
   printf '0\n' | "$Bin/merrowin" >/dev/null 2>&1
-  check "local_max marks exactly what merrowin lists at threshold 0" test "$(tr -d '\r' <KTX_Report.csv |
-    awk -F, 'NR > 1 && $12 == 1 { printf "%d %.5g\n", $1, $4 }')" = "$(awk '{ printf "%d %.5g\n", $1, $2 }' KTX_Skeleton.dat)"
+  # The same cells in the same order: window ends equal, log10 periods within merrowin's
+  # six digits.
+  tr -d '\r' <KTX_Report.csv | awk -F, 'NR > 1 && $12 == 1 { print $1, $4 }' >local_max.txt
+  awk '{ print $1, $2 }' KTX_Skeleton.dat >skeleton.txt
+  check "local_max marks exactly what merrowin lists at threshold 0" sh -c '
+    test "$(wc -l <local_max.txt)" = "$(wc -l <skeleton.txt)" &&
+    paste -d" " local_max.txt skeleton.txt | awk "\$1 != \$3 || (\$2 - \$4) ^ 2 > 1e-10 { bad++ } END { exit bad > 0 }"'
   check "every field of KTX_Levels.csv is a number" all_numbers KTX_Levels.csv
 # A period chosen beforehand: the planted 12, and 1000, beyond every window's length.
 "$Report" --simulations 39 --events events.txt --period 12,1000 >period_summary.txt 2>period_err.txt
