@@ -147,7 +147,7 @@ bool IS_TEMPORARY_OF(const char* name, bool (*isOutput)(std::string_view)) {
 
 bool IS_FOLDER_OUTPUT(std::string_view base) {
   for (const char* output : {GRID_FILE_NAME, STRETCH_TABLE_FILE_NAME, PAIR_STAMP_FILE_NAME, SKELETON_FILE_NAME,
-                             REPORT_FILE_NAME, LEVELS_FILE_NAME}) {
+                             REPORT_FILE_NAME, LEVELS_FILE_NAME, MODEL_FILE_NAME}) {
     if (base == output) return true;
   }
   return false;
