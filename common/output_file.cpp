@@ -220,8 +220,12 @@ void LOCK_WORKING_FOLDER(bool bExclusive) {
 void CHECK_NOT_AN_INPUT(const std::string& name) {
   struct stat st;
   if (::stat(name.c_str(), &st) != 0) return;
+  struct stat in;
   for (const InputFile& input : gInputs) {
-    if (st.st_dev == input.iDevice && st.st_ino == input.iInode) {
+    // The input's name must still lead to the file read: an input replaced since then
+    // may have left its inode number to a new file.
+    if (st.st_dev == input.iDevice && st.st_ino == input.iInode && ::stat(input.Name.c_str(), &in) == 0 &&
+        in.st_dev == st.st_dev && in.st_ino == st.st_ino) {
       ABNORMAL_END("output file \"" + name + "\" leads to the input file \"" + input.Name +
                    "\": it is not written, and the input is kept as it was");
     }

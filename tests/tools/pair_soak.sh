@@ -72,8 +72,8 @@ ONE_RUN() {
   c=${CATALOGUES[$((RANDOM % 3))]}
   local err="$WORK/log/$id.err" out="$WORK/log/$id.out"
   case $program in
-    tolvaran) (cd "$FOLDER" && printf "$ANSWERS" "$c" | exec "$BUILD/tolvaran" > "$out" 2> "$err") & ;;
-    merrowin) (cd "$FOLDER" && printf '0\n\n' | exec "$BUILD/merrowin" > "$out" 2> "$err") & ;;
+    tolvaran) (cd "$FOLDER" && exec "$BUILD/tolvaran" < <(printf "$ANSWERS" "$c") > "$out" 2> "$err") & ;;
+    merrowin) (cd "$FOLDER" && exec "$BUILD/merrowin" < <(printf '0\n\n') > "$out" 2> "$err") & ;;
     ktx-report) (cd "$WORK" && exec "$BUILD/ktx-report" --dir "$FOLDER" "${REPORT_OPTIONS[@]}" > "$out" 2> "$err") & ;;
   esac
   pid=$!
