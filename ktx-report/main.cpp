@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     REPORT_NOTE("no event file: amplitude, its interval and peak_time are left empty (give --events FILE)");
   }
 
-  const SearchEngine engine = REPORT_ENGINE(options.nThreads);
+  const SearchEngine engine = SIMULATION_ENGINE(options.nThreads, options.bExact);
   CellVerdicts verdicts;
   START_VERDICTS(grid, verdicts);
   std::vector<LevelRow> Levels;
