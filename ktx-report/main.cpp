@@ -146,7 +146,9 @@ int main(int argc, char** argv) {
   if (bEvents) {
     LOAD_EVENT_FILE(options.EventsFile, EventTimes);
   }
-  for (const char* output : {REPORT_FILE_NAME, LEVELS_FILE_NAME}) CHECK_NOT_AN_INPUT(Dir + "/" + output);
+  for (const char* output : {REPORT_FILE_NAME, LEVELS_FILE_NAME, MODEL_FILE_NAME}) {
+    CHECK_NOT_AN_INPUT(Dir + "/" + output);
+  }
   if (bEvents) {
     CHECK_EVENTS_MATCH_RUN(options.EventsFile, EventTimes, run, table);
     FIT_CELLS(scan, EventTimes, options.nThreads, fits);
@@ -196,7 +198,7 @@ int main(int argc, char** argv) {
     if (options.bMagnitudes) LOAD_MAGNITUDES(options.EventsFile, Times.size(), Magnitudes);
     if (!FIT_CLUSTERED_MODEL(Times, Magnitudes, model, reason)) REPORT_FAULT(reason);
     bModel = true;
-    WRITE_MODEL_TABLE(Dir + "/KTX_Model.csv", model);
+    WRITE_MODEL_TABLE(Dir + "/" + MODEL_FILE_NAME, model);
     std::vector<double> Periods(static_cast<size_t>(scan.nPeriods));
     for (int32_t p = 1; p <= scan.nPeriods; ++p) Periods[p - 1] = NODE_PERIOD(scan, p);
     Statistic = grid;
