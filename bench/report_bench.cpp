@@ -1,17 +1,21 @@
 // report_bench: the cost of ktx-report's Monte Carlo (run by hand; it is no test).
 // Simulates and scans the Poisson null of the demo's shape (windows of 200 events, 40
-// period nodes) and states its cost: simulations x periods x window x 1,136
-// event-passes, the time taken and the time per event-pass.
+// period nodes) on the bit-exact engine and on the moment engine, side by side, and
+// states their cost (simulations x periods x window x 1,136 event-passes, the time
+// taken) and how far their increments lie apart.
 //
 // Usage: report_bench [--simulations N] [--window W] [--periods P] [--threads T]
 //        (defaults 1999 200 40, every core)
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "command_line.h"
 #include "engine.h"
+#include "moment_engine.h"
 #include "null_scan.h"
 #include "simulate.h"
 
@@ -27,17 +31,40 @@ int main(int argc, char** argv) {
                       {"--threads", "T", TAKE_WHOLE(nThreads, 1, 1024), "needs a whole number from 1 to 1024",
                        "threads (default: every core)"}}},
                     argc, argv, Operands);
-  std::vector<float> Cells;
-  Progress progress;
-  START_PROGRESS(progress, "bench", N * P);
-  const auto t0 = std::chrono::steady_clock::now();
-  SIMULATE_POISSON_NULL(1, N, W, P, REPORT_ENGINE(nThreads), Cells, progress);
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  END_PROGRESS(progress);
+  // The same simulations on both engines: the moment engine ktx-report takes by
+  // default and the bit-exact engine of --exact.
+  std::vector<float> Exact, Moments;
+  double seconds[2] = {0.0, 0.0};
+  for (int e = 0; e < 2; ++e) {
+    Progress progress;
+    START_PROGRESS(progress, e == 0 ? "exact engine" : "moment engine", N * P);
+    const auto t0 = std::chrono::steady_clock::now();
+    SIMULATE_POISSON_NULL(1, N, W, P, e == 0 ? REPORT_ENGINE(nThreads) : MOMENT_SEARCH_ENGINE(nThreads),
+                          e == 0 ? Exact : Moments, progress);
+    seconds[e] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    END_PROGRESS(progress);
+  }
   const double passes = EVENT_PASSES(static_cast<double>(N), P, W);
-  std::printf("Poisson null: %lld simulations x %d periods x %d events x 1136 = %.3g event-passes\n",
-              static_cast<long long>(N), P, W, passes);
-  std::printf("engine kind %s on %d threads: %.2f s, %.3f ns per event-pass\n", ENGINE_NAME(ENGINE_BEST()),
-              nThreads, s, 1e9 * s / passes);
+  std::printf("Poisson null: %lld simulations x %d periods x %d events x 1136 = %.3g event-passes, %d threads\n",
+              static_cast<long long>(N), P, W, passes, nThreads);
+  std::printf("exact engine (kind %s): %8.2f s, %.3f ns per event-pass\n", ENGINE_NAME(ENGINE_BEST()), seconds[0],
+              1e9 * seconds[0] / passes);
+  std::printf("moment engine:          %8.2f s, %.2fx the exact engine\n", seconds[1], seconds[0] / seconds[1]);
+  // Agreement: the largest difference of an increment, absolute and relative to
+  // max(1, |exact|), and how many increments are the same float or within 1e-5.
+  double worst = 0.0, worstRel = 0.0;
+  int64_t nSame = 0, nClose = 0;
+  const size_t nCells = Exact.size();
+  for (size_t i = 0; i < nCells; ++i) {
+    const double d = std::fabs(static_cast<double>(Moments[i]) - static_cast<double>(Exact[i]));
+    worst = std::max(worst, d);
+    worstRel = std::max(worstRel, d / std::max(1.0, std::fabs(static_cast<double>(Exact[i]))));
+    nSame += Moments[i] == Exact[i];
+    nClose += d <= 1e-5 * std::max(1.0, std::fabs(static_cast<double>(Exact[i])));
+  }
+  std::printf("increments: largest difference %.3g (%.3g of max(1, |exact|)); %.2f %% the same float, %.3f %% within "
+              "1e-5 of max(1, |exact|)\n",
+              worst, worstRel, 100.0 * static_cast<double>(nSame) / static_cast<double>(nCells),
+              100.0 * static_cast<double>(nClose) / static_cast<double>(nCells));
   return 0;
 }

@@ -19,9 +19,11 @@
 
 namespace {
 
-const char* gProgramName = "program";
+// The program's own name stands until CONSOLE_START gives it: a signal may come first.
+const char* gProgramName = program_invocation_short_name;
 bool gbTerminal = false;       // stdout is a terminal: control characters are interpreted
 bool gbLineFeedHeld = false;   // a shown line still waits for its line feed
+volatile sig_atomic_t gbStderrLineOpen = false;  // a progress line on stderr waits for its end
 LineSource gConsole;           // standard input, for every answer
 bool gbDialogue = true;        // false when options replace the dialogue
 std::string gRunFolder;        // the run folder of a run without dialogue
@@ -65,7 +67,9 @@ void WRITE_STDERR_LINE(std::string_view text) {
   (void)WRITE_ALL(STDERR_FILENO, chunk, n);
 }
 
-// The signals that end the program, each with the event it reports.
+// The signals whose default action ends the process, each with the event it reports.
+// The faults of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL) are reported too,
+// except under the sanitizers, whose own reports of them say more.
 struct EndingSignal {
   int iSignal;
   const char* What;
@@ -80,20 +84,77 @@ const EndingSignal ENDING_SIGNALS[] = {
     {SIGALRM, "ended by an alarm clock (SIGALRM)"},
     {SIGXCPU, "CPU time limit exceeded (SIGXCPU)"},
     {SIGPWR, "ended by a power failure warning (SIGPWR)"},
+    {SIGVTALRM, "ended by a virtual alarm clock (SIGVTALRM)"},
+    {SIGPROF, "ended by a profiling timer (SIGPROF)"},
+    {SIGSTKFLT, "ended by a coprocessor stack fault signal (SIGSTKFLT)"},
+    {SIGIO, "ended by an I/O signal (SIGIO)"},
+    {SIGSYS, "ended by a bad system call signal (SIGSYS)"},
+    {SIGTRAP, "ended by a trap signal (SIGTRAP)"},
+    {SIGABRT, "aborted (SIGABRT)"},
+#ifndef TM_SANITIZE_BUILD
+    {SIGSEGV, "ended by a segmentation fault (SIGSEGV)"},
+    {SIGBUS, "ended by a bus error (SIGBUS)"},
+    {SIGFPE, "ended by an arithmetic exception (SIGFPE)"},
+    {SIGILL, "ended by an illegal instruction (SIGILL)"},
+#endif
 };
 
 void SIGNAL_END(int sig) {
   // Only async-signal-safe calls here: one line on stderr, then the exit.
-  const char* what = "stopped by a signal";
+  const char* what = "ended by a real-time signal";
   for (const EndingSignal& s : ENDING_SIGNALS) {
     if (s.iSignal == sig) what = s.What;
   }
   DISCARD_UNFINISHED_OUTPUTS();
   // On a terminal the report starts on a line of its own.
-  if (gbTerminal && gbLineFeedHeld) (void)WRITE_ALL(STDERR_FILENO, "\n", 1);
-  WRITE_STDERR_LINE(what);
+  if ((gbTerminal && gbLineFeedHeld) || gbStderrLineOpen) (void)WRITE_ALL(STDERR_FILENO, "\n", 1);
+  if (sig >= SIGRTMIN && sig <= SIGRTMAX) {
+    // The real-time signals have numbers, not names: SIGRTMIN+k.
+    char text[64] = "ended by a real-time signal (SIGRTMIN+";
+    size_t n = std::strlen(text);
+    const int k = sig - SIGRTMIN;
+    if (k >= 10) text[n++] = static_cast<char>('0' + k / 10);
+    text[n++] = static_cast<char>('0' + k % 10);
+    text[n++] = ')';
+    text[n] = '\0';
+    WRITE_STDERR_LINE(text);
+  } else {
+    WRITE_STDERR_LINE(what);
+  }
   ::_exit(128 + sig);
 }
+
+// The handlers are in place before main's first instruction: a signal that comes while
+// the program starts is reported as any other.
+void INSTALL_SIGNAL_HANDLERS() {
+  // A report of a stack that ran out needs a stack of its own.
+  static char AlternateStack[1 << 16];
+  stack_t ss;
+  std::memset(&ss, 0, sizeof ss);
+  ss.ss_sp = AlternateStack;
+  ss.ss_size = sizeof AlternateStack;
+  (void)sigaltstack(&ss, nullptr);
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = SIGNAL_END;
+  sa.sa_flags = SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  const auto INSTALL = [&](int sig) {
+    // A signal ignored by whoever started the program stays ignored: "nohup tolvaran"
+    // must survive the closing of its terminal.
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    sigaction(sig, &sa, nullptr);
+  };
+  for (const EndingSignal& s : ENDING_SIGNALS) INSTALL(s.iSignal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) INSTALL(sig);
+  // A closed pipe on stdout is reported by the write itself, and a file grown past the
+  // size limit by the write that fails with EFBIG.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+const bool gbSignalHandlersInstalled = (INSTALL_SIGNAL_HANDLERS(), true);
 
 // Nothing here allocates: the report is put together in storage of its own.
 void OUT_OF_MEMORY() {
@@ -119,22 +180,7 @@ void CONSOLE_START(const char* programName) {
     if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd) std::_Exit(2);
   }
   gbTerminal = ::isatty(STDOUT_FILENO) == 1;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = SIGNAL_END;
-  sigemptyset(&sa.sa_mask);
-  for (const EndingSignal& s : ENDING_SIGNALS) {
-    const int sig = s.iSignal;
-    // A signal ignored by whoever started the program stays ignored: "nohup tolvaran"
-    // must survive the closing of its terminal.
-    struct sigaction old;
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(sig, &sa, nullptr);
-  }
-  // A closed pipe on stdout is reported by the write itself, and a file grown past the
-  // size limit by the write that fails with EFBIG.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+  (void)gbSignalHandlersInstalled;
   std::set_new_handler(OUT_OF_MEMORY);
   OPEN_CONSOLE(gConsole);
 }
@@ -268,11 +314,15 @@ void REPORT_AND_STOP(std::string_view message, std::string_view File) {
 
 void WRITE_NOTE(std::string_view note) { WRITE_STDERR_LINE(note); }
 
+void SET_STDERR_LINE_OPEN(bool bOpen) { gbStderrLineOpen = bOpen; }
+
 void ABNORMAL_END(std::string_view condition) {
   // Console lines already shown stay complete, and the report starts in column 1.
   // Nothing here allocates: this also reports memory that cannot be obtained.
   if (gbTerminal && gbLineFeedHeld) gOut += '\n';
   gbLineFeedHeld = false;
+  if (gbStderrLineOpen) (void)WRITE_ALL(STDERR_FILENO, "\n", 1);
+  gbStderrLineOpen = false;
   // An output not complete is not left behind under its temporary name.
   DISCARD_UNFINISHED_OUTPUTS();
   // The report goes out even when standard output cannot take the lines before it.

@@ -12,8 +12,10 @@
 #include <string>
 #include <string_view>
 
-// Called once at the start of main: notes whether stdout is a terminal, installs the
-// signal handlers, and names the program in abnormal-end reports.
+// Called once at the start of main: notes whether stdout is a terminal and names the
+// program in abnormal-end reports. The signal handlers are installed before main starts:
+// every signal whose default action ends the process ends it with one line on stderr
+// that names the event and status 128 + the signal's number.
 void CONSOLE_START(const char* programName);
 
 // Starts a run without dialogue, its parameters taken from options: console records
@@ -73,6 +75,10 @@ bool READ_REAL(float& rValue, bool bSpecialWords = false);
 // What a run leaves out or doubts, said without touching the console text: one line on
 // stderr, the program's name and the note.
 void WRITE_NOTE(std::string_view note);
+
+// Whether a line shown on stderr still waits for its end (a progress line on a
+// terminal): a report that ends the program then starts on a line of its own.
+void SET_STDERR_LINE_OPEN(bool bOpen);
 
 // A condition the dialogue does not handle: one line on stderr that names it, and exit
 // status 2.

@@ -61,8 +61,12 @@ uint64_t RESIDENT_MEMORY() {
 
 }  // namespace
 
-uint64_t MEMORY_LIMIT(std::string_view SelfCgroup, const std::string& CgroupRoot, uint64_t nPhysical, bool& bLimited) {
-  uint64_t nLimit = UINT64_MAX;
+namespace {
+
+// The memory groups that SelfCgroup names, each as the folder of its tree (the mount
+// and the group's path) and its limit and use files; visit returns nothing.
+template <class Visit>
+void FOR_EACH_MEMORY_GROUP(std::string_view SelfCgroup, const std::string& CgroupRoot, Visit visit) {
   // Lines "id:controllers:path": "0::path" is the v2 group, a v1 line lists "memory". In
   // a container the group's path may name a folder that is not mounted, and its limit is
   // then at the root of the mount.
@@ -78,33 +82,91 @@ uint64_t MEMORY_LIMIT(std::string_view SelfCgroup, const std::string& CgroupRoot
     const std::string_view controllers = line.substr(c1 + 1, c2 - c1 - 1);
     const std::string path(line.substr(c2 + 1));
     if (line.substr(0, c1) == "0" && controllers.empty()) {
-      for (const char* mount : {"", "/unified"}) {
-        nLimit = std::min(nLimit, LEAST_LIMIT_UP(CgroupRoot + mount, path, "memory.max"));
-      }
+      for (const char* mount : {"", "/unified"}) visit(CgroupRoot + mount, path, "memory.max", "memory.current");
     } else if (("," + std::string(controllers) + ",").find(",memory,") != std::string::npos) {
-      nLimit = std::min(nLimit, LEAST_LIMIT_UP(CgroupRoot + "/memory", path, "memory.limit_in_bytes"));
+      visit(CgroupRoot + "/memory", path, "memory.limit_in_bytes", "memory.usage_in_bytes");
     }
   }
+}
+
+// The folder above path ("" above a top folder); false at the root.
+bool FOLDER_UP(std::string& path) {
+  if (path.empty() || path == "/") return false;
+  const size_t slash = path.rfind('/');
+  path = slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+  return true;
+}
+
+// The file cache of a group that the system drops before it runs short: its
+// inactive_file (memory.stat, v1 total_inactive_file too).
+uint64_t DROPPABLE_CACHE(const std::string& folder) {
+  std::ifstream in(folder + "/memory.stat");
+  std::string key;
+  uint64_t n = 0;
+  while (in >> key >> n) {
+    if (key == "inactive_file" || key == "total_inactive_file") return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint64_t MEMORY_LIMIT(std::string_view SelfCgroup, const std::string& CgroupRoot, uint64_t nPhysical, bool& bLimited) {
+  uint64_t nLimit = UINT64_MAX;
+  FOR_EACH_MEMORY_GROUP(SelfCgroup, CgroupRoot,
+                        [&](const std::string& root, const std::string& path, const char* limitFile, const char*) {
+                          nLimit = std::min(nLimit, LEAST_LIMIT_UP(root, path, limitFile));
+                        });
   bLimited = nLimit < nPhysical;
   return std::min(nLimit, nPhysical);
 }
 
+uint64_t MEMORY_GROUP_LEFT(std::string_view SelfCgroup, const std::string& CgroupRoot, uint64_t& nLimit) {
+  uint64_t nLeft = UINT64_MAX;
+  nLimit = UINT64_MAX;
+  FOR_EACH_MEMORY_GROUP(SelfCgroup, CgroupRoot, [&](const std::string& root, std::string path, const char* limitFile,
+                                                    const char* useFile) {
+    do {
+      const std::string folder = root + path;
+      const uint64_t nGroupLimit = LIMIT_IN(folder + "/" + limitFile);
+      if (nGroupLimit == UINT64_MAX) continue;
+      // A use that cannot be read counts as none: the limit alone still holds.
+      uint64_t nUse = LIMIT_IN(folder + "/" + useFile);
+      if (nUse == UINT64_MAX) nUse = 0;
+      const uint64_t nCache = DROPPABLE_CACHE(folder);
+      nUse = nUse > nCache ? nUse - nCache : 0;
+      const uint64_t nGroupLeft = nGroupLimit > nUse ? nGroupLimit - nUse : 0;
+      if (nGroupLeft < nLeft) {
+        nLeft = nGroupLeft;
+        nLimit = nGroupLimit;
+      }
+    } while (FOLDER_UP(path));
+  });
+  return nLeft;
+}
+
 void CHECK_STORAGE(uint64_t nBytes, std::string_view what) {
-  static bool bLimited = false;
-  static const uint64_t nLimit = [] {
+  static const std::string SelfCgroup = [] {
     std::ifstream in("/proc/self/cgroup");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return MEMORY_LIMIT(text, "/sys/fs/cgroup", PHYSICAL_MEMORY(), bLimited);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }();
-  if (nLimit == UINT64_MAX) return;
-  const uint64_t nHeld = std::min(RESIDENT_MEMORY(), nLimit);
-  if (nBytes <= nLimit - nHeld) return;
+  // What the machine leaves this process, and what its control groups leave: their use
+  // counts every process in them, this one included, so two large runs in one group do
+  // not each count on the whole limit.
+  const uint64_t nPhysical = PHYSICAL_MEMORY();
+  const uint64_t nMachineLeft =
+      nPhysical == UINT64_MAX ? UINT64_MAX : nPhysical - std::min(RESIDENT_MEMORY(), nPhysical);
+  uint64_t nGroupLimit = UINT64_MAX;
+  const uint64_t nGroupLeft = MEMORY_GROUP_LEFT(SelfCgroup, "/sys/fs/cgroup", nGroupLimit);
+  const bool bGroup = nGroupLeft < nMachineLeft;
+  const uint64_t nLeft = bGroup ? nGroupLeft : nMachineLeft;
+  if (nLeft == UINT64_MAX || nBytes <= nLeft) return;
   const uint64_t nMiB = 1 << 20;
   std::string report = "memory cannot be obtained for ";
   report.append(what.data(), what.size());
-  report += ": it needs " + std::to_string(nBytes / nMiB) + " MiB, more than the " +
-            std::to_string((nLimit - nHeld) / nMiB) + " MiB left of " +
-            (bLimited ? "the " + std::to_string(nLimit / nMiB) + " MiB its control group allows"
-                      : "the machine's " + std::to_string(nLimit / nMiB) + " MiB");
+  report += ": it needs " + std::to_string(nBytes / nMiB) + " MiB, more than the " + std::to_string(nLeft / nMiB) +
+            " MiB left of " +
+            (bGroup ? "the " + std::to_string(nGroupLimit / nMiB) + " MiB its control group allows"
+                    : "the machine's " + std::to_string(nPhysical / nMiB) + " MiB");
   ABNORMAL_END(report);
 }

@@ -123,7 +123,8 @@ run_program merrowin merrowin_answers.txt KTX_Skeleton.dat
 
 # ktx-report takes options, not answers, and ends with a non-zero status on a fault.
 Threshold=$(head -n 1 merrowin_answers.txt | tr -d '\r ')
-ReportArgs=()
+# With the event file ktx-report also gives each cell's amplitude and peak time.
+ReportArgs=(--events "$(basename "$Events")")
 [ -n "$Simulations" ] && ReportArgs+=(--simulations "$Simulations")
 echo "demo: running ktx-report ${ReportArgs[*]}"
 Began=$SECONDS
@@ -132,7 +133,8 @@ Began=$SECONDS
 echo "demo: ktx-report done in $((SECONDS - Began)) s"
 
 # --- 4. The pictures -------------------------------------------------------------------------
-"$Examples/plot_skeleton.sh" --threshold "$Threshold" . skeleton.png >/dev/null || fail "the plot failed"
+"$Examples/plot_skeleton.sh" --threshold "$Threshold" --data "$(basename "$Events")" --null poisson . skeleton.png \
+  >/dev/null || fail "the plot failed"
 
 nCurves=$(find DeltaLogLik_for_each_Window -name '*.dat' | wc -l)
 nMaxima=$(grep -c . KTX_Skeleton.dat || true)
@@ -143,7 +145,7 @@ Demo finished in $((SECONDS - Start)) s. Outputs in $Out:
   StretchCoeff.dat              window ends, real times and stretch coefficients (tolvaran)
   DeltaLogLik_for_each_Window/  one curve per window, periods in real time ($nCurves files, tolvaran)
   KTX_Skeleton.dat              local maxima over period with their real periods ($nMaxima lines, merrowin)
-  KTX_Report.csv                every cell with its real period, p_cell and fap_window (ktx-report)
+  KTX_Report.csv                every cell: real period, p_cell, fap_window, amplitude, peak time (ktx-report)
   KTX_Levels.csv                the cell and window levels of each alpha (ktx-report)
   ktx-report.txt                ktx-report's summary: levels, merrowin thresholds, skeleton lines that pass
   tolvaran.log, merrowin.log    the programs' console output

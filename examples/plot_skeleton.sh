@@ -9,24 +9,27 @@
 # period in the time unit of the event file (log scale), the skeleton's maxima as dots,
 # and the cells that reach the window level of the chosen alpha ringed.
 #
-# Usage: plot_skeleton.sh [--alpha A] [--threshold T] [DIR] [OUT.png]
+# Usage: plot_skeleton.sh [--alpha A] [--threshold T] [--data NAME] [--null KIND] [DIR] [OUT.png]
 #   DIR     folder holding KTX_out.grd and KTX_Skeleton.dat (default: the current one)
 #   OUT.png picture to write (default: DIR/skeleton.png), 1200 x 800 pixels; the
 #           real-units picture goes beside it, named with "_real" before ".png"
 #   --alpha A      the alpha whose window level is marked (default 0.01; one of the
 #                  alphas of KTX_Levels.csv)
 #   --threshold T  the threshold given to merrowin, for the title (default: not shown)
+#   --data NAME    the event file the run scanned, for the titles (default: not shown)
+#   --null KIND    the null ktx-report simulated (poisson, intervals, ...), for the title
+#                  of the picture in real units (default: not shown)
 #
 # Needs bash, awk and gnuplot with its pngcairo terminal (Debian: gnuplot-nox).
 set -euo pipefail
 
 usage() {
-  echo "Usage: $(basename "$0") [--alpha A] [--threshold T] [DIR] [OUT.png]" >&2
+  echo "Usage: $(basename "$0") [--alpha A] [--threshold T] [--data NAME] [--null KIND] [DIR] [OUT.png]" >&2
   echo "  reads DIR/KTX_out.grd and DIR/KTX_Skeleton.dat (DIR defaults to .)," >&2
   echo "  writes OUT.png (default DIR/skeleton.png), 1200 x 800 pixels;" >&2
   echo "  with DIR/KTX_Report.csv and DIR/KTX_Levels.csv (ktx-report) also OUT_real.png," >&2
   echo "  in real units, marking the cells that reach the window level of alpha A (default 0.01);" >&2
-  echo "  T, merrowin's threshold, goes into its title" >&2
+  echo "  T, merrowin's threshold, NAME, the event file, and KIND, ktx-report's null, go into the titles" >&2
 }
 
 # The settings both pictures share: the colour bar and its scale, the margins, the tics
@@ -44,11 +47,15 @@ shared_style() {
 
 Alpha=0.01
 Threshold=
+Data=
+Null=
 while [ $# -gt 0 ]; do
   case "$1" in
     -h | --help) usage; exit 0 ;;
     --alpha) Alpha=${2:?--alpha needs a value}; shift 2 ;;
     --threshold) Threshold=${2:?--threshold needs a value}; shift 2 ;;
+    --data) Data=${2:?--data needs a value}; shift 2 ;;
+    --null) Null=${2:?--null needs a value}; shift 2 ;;
     --) shift; break ;;
     -*) usage; exit 2 ;;
     *) break ;;
@@ -160,10 +167,10 @@ END {
   if (nY > 1) { y0 = yLo - dy / 2; y1 = yHi + dy / 2 } else { y0 = yLo - dy; y1 = yLo + dy }
   if (x0 > x1) { t = x0; x0 = x1; x1 = t }
   if (y0 > y1) { t = y0; y0 = y1; y1 = t }
-  printf "%d %d %d %.10g %.10g %.10g %.10g %.8g %.8g\n", nX, nY, nOdd, x0, x1, y0, y1, zMin, zMax > InfoOut
+  printf "%d %d %d %.10g %.10g %.10g %.10g %.8g %.8g %.10g %s\n", nX, nY, nOdd, x0, x1, y0, y1, zMin, zMax, xLo, (nX > 1 ? sprintf("%.10g", dx) : "-") > InfoOut
 }
 ' "$GridFile"
-read -r nX nY nOdd x0 x1 y0 y1 z0 z1 <"$Work/info.txt"
+read -r nX nY nOdd x0 x1 y0 y1 z0 z1 gWindow gShift <"$Work/info.txt"
 if [ "$nOdd" -gt 0 ]; then
   echo "plot_skeleton: $nOdd grid values are not finite numbers: NaN cells are left blank," \
        "infinite ones take the end colour of their sign" >&2
@@ -186,8 +193,13 @@ else
 fi
 
 # --- The picture ---------------------------------------------------------------------------
-Title="DeltaLogLik over window end and period, with the skeleton's local maxima"
-Source="${GridFile//[\'\"\\]/_}"
+# The title names the data, the window, the shift and the period count; the second line
+# the grid file and what is drawn on it.
+Title="DeltaLogLik${Data:+ of $Data}: windows of $gWindow events, shift $gShift, $nY periods"
+Source="$GridFile"
+if [ "$nPoints" -gt 0 ]; then Source="$Source, with the skeleton's local maxima"; else Source="$Source (no skeleton)"; fi
+Title="${Title//[\'\"\\]/_}"
+Source="${Source//[\'\"\\]/_}"
 {
   echo "set terminal pngcairo size $WidthPx,$HeightPx font 'sans,13' noenhanced"
   echo "set output '$Work/picture.png'"
@@ -198,6 +210,8 @@ Source="${GridFile//[\'\"\\]/_}"
   echo "set yrange [$y0:$y1]"
   echo "set cbrange [$z0:$z1]"
   shared_style
+  # No key without anything titled in it: an empty box says nothing.
+  [ "$nPoints" -gt 0 ] || echo "set key off"
   echo "set mxtics; set mytics"
   Plot="plot '$Work/cells.dat' using 1:2:3 with image notitle"
   if [ "$nPoints" -gt 0 ]; then
@@ -265,13 +279,17 @@ awk -F, -v A="$Alpha" -v CellsOut="$Work/real_cells.dat" -v SkelOut="$Work/real_
     if (bad) exit 1
     dl = nRows > 1 ? (L[nRows] - L[1]) / (nRows - 1) : 0.1
     f = 10 ^ (dl / 2)
+    # Each box reaches a little into its neighbours, so that many rows or windows leave no
+    # hairline gaps between them (which antialiasing draws as a hatching).
+    fo = 10 ^ (dl / 2 * 1.06)
     for (i = 1; i <= n; i++) {
       w = W[i]
       lo = w > 1 ? (Ends[w] + Ends[w - 1]) / 2 : (nW > 1 ? Ends[1] - (Ends[2] - Ends[1]) / 2 : Ends[1] - 1)
       hi = w < nW ? (Ends[w] + Ends[w + 1]) / 2 : (nW > 1 ? Ends[nW] + (Ends[nW] - Ends[nW - 1]) / 2 : Ends[1] + 1)
       if (P[i] <= 0) continue
       z = Z[i]; if (z !~ /^-?[0-9.]/) z = "NaN"
-      printf "%.10g %.10g %.10g %.10g %.10g %.10g %s\n", T[i], P[i], lo, hi, P[i] / f, P[i] * f, z > CellsOut
+      ov = (hi - lo) * 0.03
+      printf "%.10g %.10g %.10g %.10g %.10g %.10g %s\n", T[i], P[i], lo - ov, hi + ov, P[i] / fo, P[i] * fo, z > CellsOut
       if (z != "NaN") { if (nz == 0 || z + 0 < zMin) zMin = z + 0; if (nz == 0 || z + 0 > zMax) zMax = z + 0; nz++ }
       if (S[i] == 1) { printf "%.10g %.10g\n", T[i], P[i] > SkelOut; nS++ }
       q = F[i]; sub(/^</, "", q)
@@ -298,8 +316,8 @@ Window=$(awk -F, 'NR == 2 { print $1 }' "$ReportFile")
 {
   echo "set terminal pngcairo size $WidthPx,$HeightPx font 'sans,13' noenhanced"
   echo "set output '$Work/real.png'"
-  Line1="DeltaLogLik in real units: windows of $Window events, shift $Shift, $rRows periods"
-  Line2="cells ringed: fap_window <= $Alpha (window level $(awk -v v="$Level" 'BEGIN { if (v ~ /^>/) print v; else printf "%.4g", v }'))"
+  Line1="DeltaLogLik${Data:+ of $Data} in real units: windows of $Window events, shift $Shift, $rRows periods"
+  Line2="${Null:+null $Null, }alpha $Alpha: cells ringed where fap_window <= $Alpha (window level $(awk -v v="$Level" 'BEGIN { if (v ~ /^>/) print v; else printf "%.4g", v }'))"
   [ -n "$Threshold" ] && Line2="$Line2; skeleton: merrowin threshold $Threshold"
   printf 'set title "%s\\n%s"\n' "${Line1//[\'\"\\]/_}" "${Line2//[\'\"\\]/_}"
   echo "set xlabel 'Time of the window end (unit of the event file)'"
@@ -310,6 +328,7 @@ Window=$(awk -F, 'NR == 2 { print $1 }' "$ReportFile")
   echo "set cbrange [$rz0:$rz1]"
   shared_style
   echo "set style fill solid 1.0 noborder"
+  [ "$rMarked" -gt 0 ] || [ "$rSkel" -gt 0 ] || echo "set key off"
   Plot="plot '$Work/real_cells.dat' using 1:2:3:4:5:6:7 with boxxyerror fc palette notitle"
   if [ "$rMarked" -gt 0 ]; then
     Plot="$Plot, '$Work/real_marked.dat' using 1:2 with points pt 6 ps 2.2 lw 2 lc rgb '#ff3030' title 'fap_window <= $Alpha ($rMarked cells)'"

@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     if (!ClusteringWarning.empty()) REPORT_NOTE(ClusteringWarning);
   }
 
-  const SearchEngine engine = REPORT_ENGINE(options.nThreads);
+  const SearchEngine engine = SIMULATION_ENGINE(options.nThreads, options.bExact);
   CellVerdicts verdicts;
   START_VERDICTS(grid, verdicts);
   std::vector<LevelRow> Levels;

@@ -4,10 +4,16 @@
 
 #include "engine.h"
 #include "layout.h"
+#include "moment_engine.h"
 #include "scan.h"
 
 SearchEngine REPORT_ENGINE(int nThreads) {
   return FAST_SEARCH_ENGINE(ENGINE_BEST(), nThreads > 0 ? nThreads : ENGINE_THREADS());
+}
+
+SearchEngine SIMULATION_ENGINE(int nThreads, bool bExact) {
+  if (bExact) return REPORT_ENGINE(nThreads);
+  return MOMENT_SEARCH_ENGINE(nThreads > 0 ? nThreads : ENGINE_THREADS());
 }
 
 void SCAN_NULL_WINDOWS(const SearchEngine& engine, const std::vector<float>& Catalogue, int32_t nWindows,

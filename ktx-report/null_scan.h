@@ -13,6 +13,11 @@
 // threads, 0 for every core. Its results do not depend on the thread count.
 SearchEngine REPORT_ENGINE(int nThreads);
 
+// The simulations' engine: the moment engine (moment_engine.h) on nThreads threads (0 for
+// every core), or with bExact the bit-exact REPORT_ENGINE. Neither's results depend on
+// the thread count.
+SearchEngine SIMULATION_ENGINE(int nThreads, bool bExact);
+
 // Catalogue holds nWindows windows of iTwindow events side by side, scanned with a shift
 // of iTwindow over nPeriods period nodes; DeltaLogLik receives nWindows x nPeriods
 // increments, window-major (period node fastest). With FixedPeriod positive the windows

@@ -78,6 +78,10 @@ CommandSpec REPORT_COMMAND(ReportOptions& o) {
           {"--dir", "DIR", TAKE_TEXT(o.Dir), "needs a folder name", "folder of the run (default: the current folder)"},
           {"--threads", "N", TAKE_WHOLE(o.nThreads, 1, 1024), "needs a whole number from 1 to 1024",
            "threads of the scan engine (default: every core)"},
+          {"--exact", nullptr, TAKE_FLAG(o.bExact), "",
+           "scan the simulations with tolvaran's bit-exact engine instead of the\n"
+           "moment series (several times slower; the increments agree within\n"
+           "about 1e-5, see the README)"},
       },
       "Exit status: 0 done; 1 an input fault (a missing or mismatched file, a bad magnitude,\n"
       "a self-exciting fit that does not converge or reaches a branching ratio of 1), named\n"
@@ -118,6 +122,12 @@ bool PARSE_OPTIONS(int argc, char** argv, ReportOptions& options, std::string& r
   }
   if (!options.Periods.empty() && options.EventsFile.empty()) {
     reason = "--period needs the event file: --events FILE";
+    return false;
+  }
+  // The clustered null judges another statistic, whose test at a chosen period is not
+  // built: refused rather than judged against the wrong null.
+  if (!options.Periods.empty() && options.iNull == NULL_CLUSTERED) {
+    reason = "--period takes the poisson or the intervals null, not clustered";
     return false;
   }
   return true;

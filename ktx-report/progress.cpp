@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "console.h"
+
 namespace {
 
 double NOW_SECONDS() {
@@ -43,6 +45,7 @@ void SHOW_PROGRESS(Progress& progress, int64_t nInBatch) {
     std::snprintf(line, sizeof line, "\rktx-report: %s: starting   ", progress.Label.c_str());
   }
   WRITE_STDERR(line);
+  SET_STDERR_LINE_OPEN(true);
 }
 
 void ADVANCE_PROGRESS(Progress& progress, int64_t nSearches) {
@@ -52,4 +55,5 @@ void ADVANCE_PROGRESS(Progress& progress, int64_t nSearches) {
 
 void END_PROGRESS(Progress& progress) {
   if (progress.bShown && progress.tLastShown >= 0.0) WRITE_STDERR("\r\033[K");
+  SET_STDERR_LINE_OPEN(false);
 }

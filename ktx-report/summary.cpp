@@ -13,6 +13,24 @@ std::string PADDED(const std::string& s, size_t width) {
   return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
 }
 
+// The windows of the scan whose Reached is set, as their end events, runs of neighbouring
+// windows shown as first-last: "200-2600, 4500".
+std::string WINDOW_RUNS(const ScanLayout& scan, const std::vector<uint8_t>& Reached) {
+  std::string t;
+  for (int32_t m = 1; m <= scan.nWindows;) {
+    if (!Reached[m - 1]) {
+      ++m;
+      continue;
+    }
+    int32_t last = m;
+    while (last < scan.nWindows && Reached[last]) ++last;
+    t += (t.empty() ? "" : ", ") + std::to_string(WINDOW_END(scan, m));
+    if (last > m) t += "-" + std::to_string(WINDOW_END(scan, last));
+    m = last + 1;
+  }
+  return t;
+}
+
 }  // namespace
 
 std::string SUMMARY_TEXT(const SummaryInputs& in) {
@@ -88,9 +106,30 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
   if (bPerWindow) t += "(the merrowin threshold is the largest window level: it holds for every window)\n";
   if (bClustered) t += "(merrowin's threshold is a level of DeltaLogLik: none is given for this null)\n";
 
+  // Per alpha, the windows whose largest cell reaches the window level.
+  t += "\nWindows whose largest cell reaches the window level (fap_window <= alpha):\n";
+  {
+    const Grid& grid = *in.Values;
+    const CellVerdicts& v = *in.Verdicts;
+    for (const double alpha : o.Alphas) {
+      std::vector<uint8_t> Reached(static_cast<size_t>(grid.nX), 0);
+      int64_t nReached = 0;
+      for (int32_t m = 1; m <= grid.nX; ++m) {
+        for (int32_t j = 1; j <= grid.nY; ++j) {
+          const size_t at = GRID_CELL(grid.nX, m, j);
+          if (v.bKnown[at] && v.Window[at].p <= alpha) Reached[m - 1] = 1;
+        }
+        nReached += Reached[m - 1];
+      }
+      t += "  alpha " + ROUNDED(alpha, 6) + ": " + std::to_string(nReached) + " of " + std::to_string(grid.nX);
+      t += nReached > 0 ? ", ending at events " + WINDOW_RUNS(scan, Reached) + "\n" : "\n";
+    }
+  }
+
   t += "\n";
   if (!in.bSkeletonRead) {
-    t += "No skeleton: run merrowin to list the maxima that reach these levels.\n";
+    t += "No skeleton (KTX_Skeleton.dat): the local_max column of KTX_Report.csv marks the maxima merrowin\n"
+         "would list at threshold 0.\n";
     return t;
   }
   // One line per skeleton maximum that reaches the window level of any alpha, with the

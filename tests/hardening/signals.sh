@@ -3,7 +3,8 @@
 # program with one line on stderr that names the event and the status 128 + the
 # signal's number, both while a question waits for its answer and during the scan; so do
 # the other signals whose default is to end a process (SIGQUIT, SIGUSR1, SIGUSR2,
-# SIGALRM, SIGXCPU, SIGPWR).
+# SIGALRM, SIGXCPU, SIGPWR, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO, SIGSYS, SIGTRAP,
+# SIGABRT and the real-time signals).
 #
 # usage: signals.sh BUILD_DIR SCRATCH_DIR
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -33,6 +34,15 @@ SIGNAL_CASE() {
     ALRM) event="ended by an alarm clock \(SIGALRM\)" ;;
     XCPU) event="CPU time limit exceeded \(SIGXCPU\)" ;;
     PWR) event="ended by a power failure warning \(SIGPWR\)" ;;
+    VTALRM) event="ended by a virtual alarm clock \(SIGVTALRM\)" ;;
+    PROF) event="ended by a profiling timer \(SIGPROF\)" ;;
+    STKFLT) event="ended by a coprocessor stack fault signal \(SIGSTKFLT\)" ;;
+    IO) event="ended by an I/O signal \(SIGIO\)" ;;
+    SYS) event="ended by a bad system call signal \(SIGSYS\)" ;;
+    TRAP) event="ended by a trap signal \(SIGTRAP\)" ;;
+    ABRT) event="aborted \(SIGABRT\)" ;;
+    RTMIN) event="ended by a real-time signal \(SIGRTMIN\+0\)" ;;
+    RTMAX) event="ended by a real-time signal \(SIGRTMIN\+$(($(kill -l RTMAX) - $(kill -l RTMIN)))\)" ;;
   esac
   BEGIN_CASE "$program, SIG$signal $when"
   mkfifo "$DIR/.answers"
@@ -70,13 +80,13 @@ for signal in INT TERM HUP; do
   [ -e "$DIR/KTX_out.grd" ] && FAIL "KTX_out.grd was written"
 done
 
-for signal in QUIT USR1 USR2 ALRM XCPU PWR; do
+for signal in QUIT USR1 USR2 ALRM XCPU PWR VTALRM PROF STKFLT IO SYS TRAP ABRT RTMIN RTMAX; do
   NEW_DIR "tolvaran-dialogue-$signal"
   seq 10 > "$DIR/events.txt"
   SIGNAL_CASE tolvaran "$signal" "at a question" 'events.txt\n' "What is the number of period values = ?"
 done
 
-for signal in INT TERM HUP; do
+for signal in INT TERM HUP PROF RTMIN; do
   NEW_DIR "merrowin-threshold-$signal"
   printf '100 1 1 0.4\n' > "$DIR/StretchCoeff.dat"
   SIGNAL_CASE merrowin "$signal" "at the threshold question" '' "DeltaLogLik threshold= ?"

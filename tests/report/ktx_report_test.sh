@@ -198,6 +198,8 @@ check "a bad option: status 2" fault 2 "unknown option" --bogus
 check "a bad alpha: status 2" fault 2 "--alpha needs" --alpha 1.5
 check "--period without the event file: status 2" fault 2 "--period needs the event file" --period 12
 check "a bad --period: status 2" fault 2 "--period needs" --period 12,-1 --events events.txt
+check "--period with the clustered null: status 2" fault 2 "--period takes the poisson or the intervals null" \
+  --period 12 --events events.txt --null clustered
 check "no grid: status 1" fault 1 "cannot open the grid" --dir ../empty
 check "grid and table of different runs: status 1" fault 1 "not of one run" --dir ../mismatch
 "$Report" --dir ../stale --simulations 19 >/dev/null 2>stale.err

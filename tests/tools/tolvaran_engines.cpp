@@ -4,9 +4,10 @@
 // tolvaran, as file names for an empty answer.
 //
 //   tolvaran_engines --engine=reference|best|KIND [--threads=N] [file ...]
-//   tolvaran_engines --kinds
+//   tolvaran_engines --kinds | --best
 // "best" is FAST_SEARCH_ENGINE(), the engine tolvaran itself scans with; KIND is a name of
-// the kinds' table, and --kinds lists them, one a line. A kind this processor does not run
+// the kinds' table, and --kinds lists them, one a line; --best names the kind dispatch
+// picks on this processor. A kind this processor does not run
 // ends with status 3 (the tests skip it); a name no kind has is refused with status 2.
 #include <cstdio>
 #include <string>
@@ -23,11 +24,11 @@ int main(int argc, char** argv) {
   constexpr int REFERENCE = -2, BEST = -1;
   int iEngine = REFERENCE;
   int32_t nThreads = ENGINE_THREADS();
-  bool bKinds = false;
+  bool bKinds = false, bBest = false;
   const std::string ENGINE_FAULT = "takes reference, best, " + std::string(ENGINE_KIND_FAULT()).substr(6);
   std::vector<std::string> Operands;
   TAKE_COMMAND_LINE({"tolvaran_engines",
-                     "[--engine=NAME] [--threads=N] [file ...] | --kinds",
+                     "[--engine=NAME] [--threads=N] [file ...] | --kinds | --best",
                      "tolvaran with a choice of search engine.\n",
                      {{"--engine", "NAME",
                        [&iEngine, kind = TAKE_ENGINE_KIND(iEngine)](std::string_view name) {
@@ -39,11 +40,16 @@ int main(int argc, char** argv) {
                        },
                        ENGINE_FAULT.c_str(), "the search engine: reference, best or a kind (default reference)"},
                       {"--kinds", nullptr, TAKE_FLAG(bKinds), "", "list the kinds, one a line, and end"},
+                      {"--best", nullptr, TAKE_FLAG(bBest), "", "name the kind this processor is given, and end"},
                       {"--threads", "N", TAKE_WHOLE(nThreads, 1, 1024), "needs a whole number from 1 to 1024",
                        "threads of a fast engine of a named kind (default: every core)"}},
                      "",
                      true},
                     argc, argv, Operands);
+  if (bBest) {
+    std::printf("%s\n", ENGINE_NAME(ENGINE_BEST()));
+    return 0;
+  }
   if (bKinds) {
     for (EngineKind k : ENGINE_KINDS()) std::printf("%s\n", ENGINE_NAME(k));
     return 0;

@@ -154,22 +154,25 @@ TEST(KtxReportNull, SurrogatesKeepTheIntervalsAndTheLength) {
   }
 }
 
-// Each simulated window draws from its own stream and the engine's floats do not depend
+// Each simulated window draws from its own stream and neither engine's floats depend
 // on its threads: the same seed gives the same cells on 1 or 3 threads, and the first
 // simulations of a longer run are those of a shorter one.
 TEST(KtxReportNull, SameSeedSameCellsWhateverTheThreadsAndTheRunLength) {
   const int32_t W = 60, nPeriods = 7;
-  std::vector<float> One, Three, Longer;
-  Progress progress;
-  START_PROGRESS(progress, "test", 1);
-  SIMULATE_POISSON_NULL(11, 9, W, nPeriods, REPORT_ENGINE(1), One, progress);
-  SIMULATE_POISSON_NULL(11, 9, W, nPeriods, REPORT_ENGINE(3), Three, progress);
-  SIMULATE_POISSON_NULL(11, 14, W, nPeriods, REPORT_ENGINE(2), Longer, progress);
-  ASSERT_EQ(One.size(), static_cast<size_t>(9 * nPeriods));
-  EXPECT_EQ(One, Three);
-  EXPECT_EQ(One, std::vector<float>(Longer.begin(), Longer.begin() + 9 * nPeriods));
-  for (const float v : One) EXPECT_GE(v, 0.0f);
-  std::vector<float> OtherSeed;
-  SIMULATE_POISSON_NULL(12, 9, W, nPeriods, REPORT_ENGINE(2), OtherSeed, progress);
-  EXPECT_NE(One, OtherSeed);
+  for (const bool bExact : {true, false}) {
+    SCOPED_TRACE(bExact ? "exact engine" : "moment engine");
+    std::vector<float> One, Three, Longer;
+    Progress progress;
+    START_PROGRESS(progress, "test", 1);
+    SIMULATE_POISSON_NULL(11, 9, W, nPeriods, SIMULATION_ENGINE(1, bExact), One, progress);
+    SIMULATE_POISSON_NULL(11, 9, W, nPeriods, SIMULATION_ENGINE(3, bExact), Three, progress);
+    SIMULATE_POISSON_NULL(11, 14, W, nPeriods, SIMULATION_ENGINE(2, bExact), Longer, progress);
+    ASSERT_EQ(One.size(), static_cast<size_t>(9 * nPeriods));
+    EXPECT_EQ(One, Three);
+    EXPECT_EQ(One, std::vector<float>(Longer.begin(), Longer.begin() + 9 * nPeriods));
+    for (const float v : One) EXPECT_GE(v, 0.0f);
+    std::vector<float> OtherSeed;
+    SIMULATE_POISSON_NULL(12, 9, W, nPeriods, SIMULATION_ENGINE(2, bExact), OtherSeed, progress);
+    EXPECT_NE(One, OtherSeed);
+  }
 }

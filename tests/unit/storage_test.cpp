@@ -62,3 +62,34 @@ TEST(MemoryLimit, LeastOfPhysicalMemoryAndTheControlGroups) {
   EXPECT_EQ(MEMORY_LIMIT("0::/user.slice/run\n", t.Root, 256u << 20, bLimited), 256u << 20);
   EXPECT_FALSE(bLimited);
 }
+
+// Two runs in one group: what the group already uses (without the cache it drops first)
+// is not left to either, at whatever level of the path the limit sits.
+TEST(MemoryGroupLeft, CountsWhatTheGroupUses) {
+  CgroupTree t;
+  t.Put("/memory.max", "max");
+  t.Put("/jobs/memory.max", "104857600");         // 100 MiB
+  t.Put("/jobs/memory.current", "73400320");      // 70 MiB in use
+  t.Put("/jobs/memory.stat", "anon 1\ninactive_file 10485760\nactive_file 5\n");  // 10 MiB droppable
+  t.Put("/jobs/run/memory.max", "max");
+  t.Put("/jobs/run/memory.current", "60000000");
+  t.Put("/memory/docker/abc/memory.limit_in_bytes", "1073741824");
+  t.Put("/memory/docker/abc/memory.usage_in_bytes", "1073741824");  // full: nothing left
+  t.Put("/memory/docker/abc/memory.stat", "cache 1\ntotal_inactive_file 0\n");
+  struct Case {
+    const char* SelfCgroup;
+    uint64_t nLeft;
+    uint64_t nLimit;
+  } cases[] = {
+      {"0::/jobs/run\n", 40u << 20, 100u << 20},
+      {"0::/jobs\n", 40u << 20, 100u << 20},
+      {"4:memory:/docker/abc\n0::/jobs/run\n", 0, GiB},
+      {"0::/\n", UINT64_MAX, UINT64_MAX},
+      {"", UINT64_MAX, UINT64_MAX},
+  };
+  for (const Case& c : cases) {
+    uint64_t nLimit = 0;
+    EXPECT_EQ(MEMORY_GROUP_LEFT(c.SelfCgroup, t.Root, nLimit), c.nLeft) << c.SelfCgroup;
+    EXPECT_EQ(nLimit, c.nLimit) << c.SelfCgroup;
+  }
+}

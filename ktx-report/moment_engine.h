@@ -1,0 +1,67 @@
+// The simulations' search engine: the scan's own searches (FIND_AFI's golden-section
+// steps over amplitude and phase, FUNCTI_HEAD's head), with each evaluation's sum over
+// the window's events taken from the window's trigonometric moments instead of event by
+// event. For amplitude A, s = sqrt(1 - A^2) and r = A / (1 + s),
+//   log(1 + A cos x) = log((1 + s) / 2) + 2 sum_k>=1 (-1)^(k+1) (r^k / k) cos(k x),
+// so that, with the moments M_k = sum_j exp(i k y_j), y_j = t_j Omega, the window's sum is
+//   n log((1 + s) / 2) + sum_k 2 (-1)^(k+1) (r^k / k) Re(M_k exp(i k FI)),
+// a series whose cost does not depend on the window's length. It is cut after the first
+// K terms whose tail, at most 2 n r^(K+1) / ((K + 1)(1 - r)), is below MOMENT_TOLERANCE;
+// amplitudes so near 1 that K would pass MOMENT_TERMS_MAX take the plain sum.
+//
+// Not bit for bit the scan's floats: the sum is formed in double, not as FUNCTI's chain
+// of float roundings, so an increment differs from the exact engine's by about that
+// chain's rounding (a few units of the float's last place), and, rarely, a search whose
+// two trial values lie that close takes the other branch. The results depend neither on
+// the thread count nor on the processor.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "search.h"
+
+// The series' truncation error, absolute, for a window's whole sum.
+constexpr double MOMENT_TOLERANCE = 1.0e-8;
+// The most terms the series takes (a multiple of MOMENT_BLOCK); beyond, the plain sum.
+constexpr int32_t MOMENT_BLOCK = 8;
+constexpr int32_t MOMENT_TERMS_MAX = 256;
+
+// One window at one angular frequency: cos y_j and sin y_j, the moments computed so far
+// and the powers exp(i K y_j) that extend them.
+struct MomentWindow {
+  int32_t nTimes = 0;
+  float Omega = 0.0f;
+  float TLast = 0.0f;
+  double CosEnd = 1.0, SinEnd = 0.0;  // cos and sin of T Omega, T the window's float length
+  std::vector<double> Cos, Sin;       // per event
+  std::vector<double> PowRe, PowIm;   // per event: exp(i nMoments y_j)
+  std::vector<double> C, S;           // C[k - 1] + i S[k - 1] = M_k, k = 1 .. nMoments
+  int32_t nMoments = 0;
+};
+
+// The series of one amplitude: nTerms (0: the plain sum) and the coefficients
+// Alpha[k - 1] = c_k C_k, Beta[k - 1] = c_k S_k with c_k = 2 (-1)^(k+1) r^k / k, and the
+// constant n log((1 + s) / 2).
+struct MomentAmplitude {
+  float A = 0.0f;
+  int32_t nTerms = 0;
+  double Base = 0.0;
+  std::vector<double> Alpha, Beta;
+};
+
+// Loads window Times (nTimes >= 1 values, starting at 0 as normalised windows do) at
+// angular frequency Omega.
+void MOMENT_WINDOW_LOAD(MomentWindow& w, const float* Times, int32_t nTimes, float Omega);
+
+// Prepares amplitude A (in [0, 1]) for the window, extending its moments as needed.
+void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a);
+
+// FUNCTI(A, FI, Omega, nTimes, Times, 0) through the series, for the prepared amplitude.
+float MOMENT_FUNCTI(const MomentWindow& w, const MomentAmplitude& a, float FI);
+
+// The engine: the scan's question (DeltaLogLik for every window and period node) answered
+// with the series, on nThreads threads (at least 1); progress as SearchEngine's contract.
+void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
+                    const ScanProgress& progress, int nThreads);
+SearchEngine MOMENT_SEARCH_ENGINE(int nThreads);
