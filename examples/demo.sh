@@ -174,7 +174,7 @@ flagged() {
 "$Build/ktx-report" --events clustered.txt --simulations "${Simulations:-199}" >poisson.txt 2>poisson.log ||
   { cat poisson.log >&2; fail "ktx-report (Poisson null) failed"; }
 OnPoisson=$(flagged)
-"$Build/ktx-report" --null clustered --events clustered.txt "${ReportArgs[@]}" >ktx-report.txt 2>ktx-report.log ||
+"$Build/ktx-report" --null clustered --events clustered.txt --simulations "${Simulations:-1999}" >ktx-report.txt 2>ktx-report.log ||
   { cat ktx-report.log >&2; fail "ktx-report (clustered null) failed"; }
 OnClustered=$(flagged)
 grep "^Warning" poisson.txt || true

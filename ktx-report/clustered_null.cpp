@@ -189,15 +189,17 @@ std::string CLUSTERING_WARNING(const std::vector<double>& Times, bool bIntervals
   std::string reason;
   if (!FIT_CLUSTERED_MODEL(Times, {}, model, reason)) {
     if (model.Branching >= 1.0) {
-      return "the catalogue is clustered: a self-exciting fit gives a branching ratio of 1 or more, where a "
-             "Poisson process gives 0; the Poisson null's probabilities do not hold for it";
+      return "the catalogue's rate swings far more than a Poisson process's: a self-exciting fit gives a "
+             "branching ratio of 1 or more (about 0 for a Poisson process); the Poisson null's probabilities do "
+             "not hold for it";
     }
     return "";
   }
   if (model.Branching > 0.1 && model.Branching > 3.0 * model.BranchingSE) {
-    return "the catalogue is clustered: a self-exciting fit gives a branching ratio of " +
-           ROUNDED(model.Branching, 3) + " +- " + ROUNDED(model.BranchingSE, 2) +
-           ", where a Poisson process gives 0; the Poisson null assumes none" + Advice;
+    return "the catalogue's rate swings more than a Poisson process's: a self-exciting fit gives a branching "
+           "ratio of " + ROUNDED(model.Branching, 3) + " +- " + ROUNDED(model.BranchingSE, 2) +
+           " (about 0 for a Poisson process, and a periodicity raises it too); if the swings are clustered "
+           "(aftershocks), the Poisson null's probabilities do not hold: use --null clustered";
   }
   return "";
 }

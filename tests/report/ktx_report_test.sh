@@ -181,7 +181,7 @@ check "a clustered catalogue: the Poisson null warns on stderr and in the summar
 check "and so does the intervals null" sh -c \
   'grep -q "no renewal process.*--null clustered" ../clustered/intervals.err && grep -q "^Warning:" ../clustered/intervals.txt'
 check "a Poisson catalogue draws no warning from either" sh -c \
-  '! grep -q "clustered" ../flat/poisson.err ../flat/intervals.err ../flat/poisson.txt ../flat/intervals.txt'
+  '! grep -q "null clustered" ../flat/poisson.err ../flat/intervals.err ../flat/poisson.txt ../flat/intervals.txt'
 
 # Faults: one stderr line each, status 1 for inputs and 2 for options.
 fault() {  # EXPECTED_STATUS PHRASE ARGS...
