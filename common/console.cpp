@@ -46,9 +46,31 @@ void FLUSH_CONSOLE() {
   WRITE_STDOUT(pending.data(), pending.size());
 }
 
+// The length of the well-formed UTF-8 sequence at the start of text, 0 when it is not
+// one.
+size_t UTF8_SEQUENCE(std::string_view text) {
+  const unsigned char c = static_cast<unsigned char>(text[0]);
+  size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+  else return 0;
+  if (text.size() < n) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const unsigned char d = static_cast<unsigned char>(text[k]);
+    if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF)) return 0;
+  }
+  return n;
+}
+
 // One line on stderr: the program's name, ": " and the text, whole, with any line end
-// inside the text shown as a blank. Nothing here allocates, and the calls it makes are
-// async-signal-safe: it also serves a signal's report and memory that cannot be obtained.
+// inside the text shown as a blank and a byte that is no part of UTF-8 text (a Latin-1
+// letter, a byte-order mark's 0xFF) shown as \xNN, so that the terminal shows what the
+// file holds. A progress line still open is ended first. Nothing here allocates, and the
+// calls it makes are async-signal-safe: it also serves a signal's report and memory that
+// cannot be obtained.
 void WRITE_STDERR_LINE(std::string_view text) {
   char chunk[512];
   size_t n = 0;
@@ -59,10 +81,27 @@ void WRITE_STDERR_LINE(std::string_view text) {
     }
     chunk[n++] = c;
   };
+  if (gbStderrLineOpen) put('\n');
+  gbStderrLineOpen = false;
   for (const char* p = gProgramName; *p; ++p) put(*p);
   put(':');
   put(' ');
-  for (const char c : text) put(c == '\n' || c == '\r' ? ' ' : c);
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    const size_t nSeq = UTF8_SEQUENCE(text.substr(i));
+    if (nSeq == 0) {
+      const char* digits = "0123456789ABCDEF";
+      const unsigned char b = static_cast<unsigned char>(c);
+      put('\\');
+      put('x');
+      put(digits[b >> 4]);
+      put(digits[b & 15]);
+      ++i;
+      continue;
+    }
+    for (size_t k = 0; k < nSeq; ++k) put(nSeq == 1 && (c == '\n' || c == '\r') ? ' ' : text[i + k]);
+    i += nSeq;
+  }
   put('\n');
   (void)WRITE_ALL(STDERR_FILENO, chunk, n);
 }
@@ -107,7 +146,7 @@ void SIGNAL_END(int sig) {
   }
   DISCARD_UNFINISHED_OUTPUTS();
   // On a terminal the report starts on a line of its own.
-  if ((gbTerminal && gbLineFeedHeld) || gbStderrLineOpen) (void)WRITE_ALL(STDERR_FILENO, "\n", 1);
+  if (gbTerminal && gbLineFeedHeld) (void)WRITE_ALL(STDERR_FILENO, "\n", 1);
   if (sig >= SIGRTMIN && sig <= SIGRTMAX) {
     // The real-time signals have numbers, not names: SIGRTMIN+k.
     char text[64] = "ended by a real-time signal (SIGRTMIN+";
@@ -321,8 +360,6 @@ void ABNORMAL_END(std::string_view condition) {
   // Nothing here allocates: this also reports memory that cannot be obtained.
   if (gbTerminal && gbLineFeedHeld) gOut += '\n';
   gbLineFeedHeld = false;
-  if (gbStderrLineOpen) (void)WRITE_ALL(STDERR_FILENO, "\n", 1);
-  gbStderrLineOpen = false;
   // An output not complete is not left behind under its temporary name.
   DISCARD_UNFINISHED_OUTPUTS();
   // The report goes out even when standard output cannot take the lines before it.

@@ -16,4 +16,6 @@ inline constexpr char SKELETON_FILE_NAME[] = "KTX_Skeleton.dat";
 // The significance report's tables: every cell, the levels, the periods chosen beforehand.
 inline constexpr char REPORT_FILE_NAME[] = "KTX_Report.csv";
 inline constexpr char LEVELS_FILE_NAME[] = "KTX_Levels.csv";
+// The fitted model of the self-exciting null.
+inline constexpr char MODEL_FILE_NAME[] = "KTX_Model.csv";
 inline constexpr char PERIOD_FILE_NAME[] = "KTX_Period.csv";

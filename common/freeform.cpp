@@ -425,8 +425,11 @@ bool NEXT_LINE(LineSource& src, std::string_view& line) {
 int64_t NON_BLANK_LINES_LEFT(LineSource& src) {
   int64_t nLeft = 0;
   std::string_view line;
+  // In a file that looks like UTF-16 every line end leaves a NUL byte on a line of its
+  // own: NUL counts as blank there, so that each line of text counts once.
+  const std::string_view blanks = src.bUtf16Noted ? std::string_view(" \t\0", 3) : std::string_view(" \t");
   while (NEXT_LINE(src, line)) {
-    if (line.find_first_not_of(" \t") != std::string_view::npos) ++nLeft;
+    if (line.find_first_not_of(blanks) != std::string_view::npos) ++nLeft;
   }
   return nLeft;
 }

@@ -147,7 +147,7 @@ bool IS_TEMPORARY_OF(const char* name, bool (*isOutput)(std::string_view)) {
 
 bool IS_FOLDER_OUTPUT(std::string_view base) {
   for (const char* output : {GRID_FILE_NAME, STRETCH_TABLE_FILE_NAME, PAIR_STAMP_FILE_NAME, SKELETON_FILE_NAME,
-                             REPORT_FILE_NAME, LEVELS_FILE_NAME}) {
+                             REPORT_FILE_NAME, LEVELS_FILE_NAME, MODEL_FILE_NAME}) {
     if (base == output) return true;
   }
   return false;
@@ -220,8 +220,12 @@ void LOCK_WORKING_FOLDER(bool bExclusive) {
 void CHECK_NOT_AN_INPUT(const std::string& name) {
   struct stat st;
   if (::stat(name.c_str(), &st) != 0) return;
+  struct stat in;
   for (const InputFile& input : gInputs) {
-    if (st.st_dev == input.iDevice && st.st_ino == input.iInode) {
+    // The input's name must still lead to the file read: an input replaced since then
+    // may have left its inode number to a new file.
+    if (st.st_dev == input.iDevice && st.st_ino == input.iInode && ::stat(input.Name.c_str(), &in) == 0 &&
+        in.st_dev == st.st_dev && in.st_ino == st.st_ino) {
       ABNORMAL_END("output file \"" + name + "\" leads to the input file \"" + input.Name +
                    "\": it is not written, and the input is kept as it was");
     }

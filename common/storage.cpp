@@ -1,5 +1,6 @@
 #include "storage.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,14 @@ uint64_t RESIDENT_MEMORY() {
   uint64_t nSize = 0, nResident = 0;
   if (!(in >> nSize >> nResident)) return 0;
   return nResident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The mapped size of this process.
+uint64_t MAPPED_MEMORY() {
+  std::ifstream in("/proc/self/statm");
+  uint64_t nSize = 0;
+  if (!(in >> nSize)) return 0;
+  return nSize * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 }  // namespace
@@ -158,15 +167,27 @@ void CHECK_STORAGE(uint64_t nBytes, std::string_view what) {
       nPhysical == UINT64_MAX ? UINT64_MAX : nPhysical - std::min(RESIDENT_MEMORY(), nPhysical);
   uint64_t nGroupLimit = UINT64_MAX;
   const uint64_t nGroupLeft = MEMORY_GROUP_LEFT(SelfCgroup, "/sys/fs/cgroup", nGroupLimit);
-  const bool bGroup = nGroupLeft < nMachineLeft;
-  const uint64_t nLeft = bGroup ? nGroupLeft : nMachineLeft;
+  // An address-space limit (ulimit -v) counts the process's whole mapped size.
+  uint64_t nSpace = UINT64_MAX, nSpaceLeft = UINT64_MAX;
+  struct rlimit rl;
+  if (::getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+    nSpace = static_cast<uint64_t>(rl.rlim_cur);
+    const uint64_t nMapped = MAPPED_MEMORY();
+    nSpaceLeft = nSpace > nMapped ? nSpace - nMapped : 0;
+  }
+  const uint64_t nLeft = std::min({nGroupLeft, nMachineLeft, nSpaceLeft});
   if (nLeft == UINT64_MAX || nBytes <= nLeft) return;
   const uint64_t nMiB = 1 << 20;
   std::string report = "memory cannot be obtained for ";
   report.append(what.data(), what.size());
   report += ": it needs " + std::to_string(nBytes / nMiB) + " MiB, more than the " + std::to_string(nLeft / nMiB) +
-            " MiB left of " +
-            (bGroup ? "the " + std::to_string(nGroupLimit / nMiB) + " MiB its control group allows"
-                    : "the machine's " + std::to_string(nPhysical / nMiB) + " MiB");
+            " MiB left of ";
+  if (nLeft == nSpaceLeft) {
+    report += "the " + std::to_string(nSpace / nMiB) + " MiB of address space its limit allows";
+  } else if (nLeft == nGroupLeft) {
+    report += "the " + std::to_string(nGroupLimit / nMiB) + " MiB its control group allows";
+  } else {
+    report += "the machine's " + std::to_string(nPhysical / nMiB) + " MiB";
+  }
   ABNORMAL_END(report);
 }

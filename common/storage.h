@@ -12,7 +12,8 @@
 // (under a container's memory limit, with nothing on stderr). What is left is the least
 // of the machine's physical memory less this process's resident memory, and of what its
 // control groups leave (MEMORY_GROUP_LEFT): what other processes of the group hold is
-// not left either. Ends abnormally, naming what the storage is for, when nBytes exceed
+// not left either; nor, under an address-space limit, what the process has mapped.
+// Ends abnormally, naming what the storage is for, when nBytes exceed
 // what is left.
 void CHECK_STORAGE(uint64_t nBytes, std::string_view what);
 

@@ -279,8 +279,7 @@ awk -F, -v A="$Alpha" -v CellsOut="$Work/real_cells.dat" -v SkelOut="$Work/real_
     if (bad) exit 1
     dl = nRows > 1 ? (L[nRows] - L[1]) / (nRows - 1) : 0.1
     f = 10 ^ (dl / 2)
-    # Each box reaches a little into its neighbours, so that many rows or windows leave no
-    # hairline gaps between them (which antialiasing draws as a hatching).
+    # Each box reaches a little into its neighbours, so that no hairline gap is left.
     fo = 10 ^ (dl / 2 * 1.06)
     for (i = 1; i <= n; i++) {
       w = W[i]
@@ -327,9 +326,11 @@ Window=$(awk -F, 'NR == 2 { print $1 }' "$ReportFile")
   echo "set yrange [$rp0:$rp1]"
   echo "set cbrange [$rz0:$rz1]"
   shared_style
-  echo "set style fill solid 1.0 noborder"
+  # Each box's border in its own fill colour: with many rows or windows, borderless boxes
+  # leave antialiased seams between them that show as a hatching.
+  echo "set style fill solid 1.0 border lc palette"
   [ "$rMarked" -gt 0 ] || [ "$rSkel" -gt 0 ] || echo "set key off"
-  Plot="plot '$Work/real_cells.dat' using 1:2:3:4:5:6:7 with boxxyerror fc palette notitle"
+  Plot="plot '$Work/real_cells.dat' using 1:2:3:4:5:6:7 with boxxyerror fc palette lw 0.5 notitle"
   if [ "$rMarked" -gt 0 ]; then
     Plot="$Plot, '$Work/real_marked.dat' using 1:2 with points pt 6 ps 2.2 lw 2 lc rgb '#ff3030' title 'fap_window <= $Alpha ($rMarked cells)'"
   fi

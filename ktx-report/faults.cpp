@@ -1,26 +1,13 @@
 #include "faults.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <string>
 
-namespace {
+#include "console.h"
 
-void WRITE_STDERR_LINE(std::string_view text) {
-  std::string line = "ktx-report: ";
-  // One line: a line end inside a file name would split the report.
-  for (const char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
-  line += '\n';
-  ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-  (void)ignored;
-}
-
-}  // namespace
-
+// The program's own stderr line (console.h): one line whatever the text holds.
 void REPORT_FAULT(std::string_view condition) {
-  WRITE_STDERR_LINE(condition);
+  WRITE_NOTE(condition);
   std::_Exit(1);
 }
 
-void REPORT_NOTE(std::string_view note) { WRITE_STDERR_LINE(note); }
+void REPORT_NOTE(std::string_view note) { WRITE_NOTE(note); }

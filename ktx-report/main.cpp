@@ -71,7 +71,8 @@ void NOTE_FITS_AGAINST_GRID(const CellFits& fits, const Grid& grid) {
   for (size_t at = 0; at < grid.Z.size(); ++at) {
     const double d = fits.DeltaLogLik[at], z = grid.Z[at];
     if (std::isnan(d) && std::isnan(z)) continue;
-    if (d <= DELTA_LOGLIK_FLOOR && z <= 1.0e-30) continue;
+    // The grid raised such a value to its smallest value above the floor.
+    if (d <= DELTA_LOGLIK_FLOOR) continue;
     if (!(std::fabs(d - z) <= 2.0e-6 * std::max(1.0, std::fabs(d)))) ++nDiffer;
   }
   if (nDiffer > 0) {
@@ -145,7 +146,9 @@ int main(int argc, char** argv) {
   if (bEvents) {
     LOAD_EVENT_FILE(options.EventsFile, EventTimes);
   }
-  for (const char* output : {REPORT_FILE_NAME, LEVELS_FILE_NAME}) CHECK_NOT_AN_INPUT(Dir + "/" + output);
+  for (const char* output : {REPORT_FILE_NAME, LEVELS_FILE_NAME, MODEL_FILE_NAME}) {
+    CHECK_NOT_AN_INPUT(Dir + "/" + output);
+  }
   if (bEvents) {
     CHECK_EVENTS_MATCH_RUN(options.EventsFile, EventTimes, run, table);
     FIT_CELLS(scan, EventTimes, options.nThreads, fits);
@@ -172,6 +175,7 @@ int main(int argc, char** argv) {
   SelfExcitingModel model;
   bool bModel = false;
   Grid Statistic;  // the clustered null's conditional gains, laid out as the grid
+  std::vector<double> Times, Magnitudes;  // the clustered null's catalogue, in double
   if (options.iNull == NULL_POISSON) {
     START_PROGRESS(progress, "Poisson null", options.nSimulations * scan.nPeriods);
     SIMULATE_POISSON_NULL(options.iSeed, options.nSimulations, scan.iTwindow, scan.nPeriods, engine, Cells, progress);
@@ -198,11 +202,11 @@ int main(int argc, char** argv) {
     }
     END_PROGRESS(progress);
   } else {
-    std::vector<double> Times(EventTimes.begin(), EventTimes.end()), Magnitudes;
+    Times.assign(EventTimes.begin(), EventTimes.end());
     if (options.bMagnitudes) LOAD_MAGNITUDES(options.EventsFile, Times.size(), Magnitudes);
     if (!FIT_CLUSTERED_MODEL(Times, Magnitudes, model, reason)) REPORT_FAULT(reason);
     bModel = true;
-    WRITE_MODEL_TABLE(Dir + "/KTX_Model.csv", model);
+    WRITE_MODEL_TABLE(Dir + "/" + MODEL_FILE_NAME, model);
     std::vector<double> Periods(static_cast<size_t>(scan.nPeriods));
     for (int32_t p = 1; p <= scan.nPeriods; ++p) Periods[p - 1] = NODE_PERIOD(scan, p);
     Statistic = grid;
@@ -250,7 +254,11 @@ int main(int argc, char** argv) {
                   PERIOD_FILE_NAME + " are empty");
     }
     START_PROGRESS(progress, "period " + SHORTEST(T), nInRange * options.nSimulations);
-    TEST_PERIOD(T, scan, EventTimes, options, engine, PeriodRows[k], progress);
+    if (!TEST_PERIOD(T, scan, EventTimes, options, engine, ClusteredInputs{&model, &Times, &Magnitudes}, PeriodRows[k],
+                     progress, reason)) {
+      END_PROGRESS(progress);
+      REPORT_FAULT(reason);
+    }
     END_PROGRESS(progress);
     PeriodLines += PERIOD_SUMMARY_LINE(T, PeriodRows[k], options.Alphas);
   }

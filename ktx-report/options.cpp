@@ -124,12 +124,6 @@ bool PARSE_OPTIONS(int argc, char** argv, ReportOptions& options, std::string& r
     reason = "--period needs the event file: --events FILE";
     return false;
   }
-  // The clustered null judges another statistic, whose test at a chosen period is not
-  // built: refused rather than judged against the wrong null.
-  if (!options.Periods.empty() && options.iNull == NULL_CLUSTERED) {
-    reason = "--period takes the poisson or the intervals null, not clustered";
-    return false;
-  }
   return true;
 }
 

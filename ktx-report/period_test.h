@@ -18,6 +18,7 @@
 #include "options.h"
 #include "progress.h"
 #include "search.h"
+#include "self_exciting.h"
 #include "statistics.h"
 
 struct PeriodRow {
@@ -32,10 +33,22 @@ struct PeriodRow {
 // The dimensionless period of the real period T in window m.
 double WINDOW_PERIOD(const ScanLayout& scan, const float* EventTimes, int64_t m, double T);
 
+// The clustered null's inputs: the fitted model and the catalogue it was fitted to. Under
+// that null p judges, as the grid's cells are judged there, the conditional gain at the
+// window's period (the cosine over the fitted excitation), not DeltaLogLik.
+struct ClusteredInputs {
+  const SelfExcitingModel* Model = nullptr;
+  const std::vector<double>* Times = nullptr;       // the event times, in the file's unit
+  const std::vector<double>* Magnitudes = nullptr;  // empty, or one per event
+};
+
 // Rows receives one row per window of the scan for the real period T. The null's windows
-// come from options (kind, N, seed); engine is the scan's engine.
-void TEST_PERIOD(double T, const ScanLayout& scan, const std::vector<float>& EventTimes, const ReportOptions& options,
-                 const SearchEngine& engine, std::vector<PeriodRow>& Rows, Progress& progress);
+// come from options (kind, N, seed); engine is the scan's engine; clustered is needed by
+// the clustered null alone. False with a reason when a simulated cascade of the clustered
+// null runs away.
+bool TEST_PERIOD(double T, const ScanLayout& scan, const std::vector<float>& EventTimes, const ReportOptions& options,
+                 const SearchEngine& engine, const ClusteredInputs& clustered, std::vector<PeriodRow>& Rows,
+                 Progress& progress, std::string& reason);
 
 // The summary's line for period T: the windows tested and, per alpha, how many reach it.
 std::string PERIOD_SUMMARY_LINE(double T, const std::vector<PeriodRow>& Rows, const std::vector<double>& Alphas);

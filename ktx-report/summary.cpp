@@ -86,7 +86,7 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
       WinHi = std::max(WinHi, row.Window.Value);
     }
     if (one == nullptr) continue;
-    std::string line = PADDED(ROUNDED(alpha, 6), 10);
+    std::string line = PADDED(SHORTEST(alpha), 10);
     if (!bResolved) {
       line += "not resolved: " + std::to_string(o.nSimulations) + " simulations are too few for this alpha (at least " +
               std::to_string(static_cast<long long>(std::ceil(1.0 / alpha)) - 1) + " needed)";
@@ -146,7 +146,7 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
       for (size_t a = 0; a < o.Alphas.size(); ++a) {
         if (v.Window[at].p > o.Alphas[a]) continue;
         ++nPass[a];
-        reaches += (reaches.empty() ? "" : " ") + ROUNDED(o.Alphas[a], 6);
+        reaches += (reaches.empty() ? "" : " ") + SHORTEST(o.Alphas[a]);
       }
       if (reaches.empty()) continue;
       rows += "  " + PADDED(std::to_string(WINDOW_END(scan, m)), 12) +
@@ -158,7 +158,7 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
   t += "Skeleton (KTX_Skeleton.dat): " + std::to_string(in.nSkeletonLines) + " lines";
   for (size_t a = 0; a < o.Alphas.size(); ++a) {
     t += std::string(a == 0 ? "; " : ", ") + std::to_string(nPass[a]) + " reach the window level of alpha " +
-         ROUNDED(o.Alphas[a], 6);
+         SHORTEST(o.Alphas[a]);
   }
   t += ".\n";
   if (!rows.empty()) {

@@ -75,6 +75,13 @@ EVENT_END_CASE below-float '1\n2\n1e-50\n' 2 \
 EVENT_END_CASE long-line "1\n$(printf 'x%.0s' $(seq 60))\n" 1 \
   "tolvaran: the event times end at line 2 of \"events.txt\": \"$(printf 'x%.0s' $(seq 40))...\" is a word, not a number; 0 non-blank lines after it are not read"
 EVENT_END_CASE byte-order-mark '\xef\xbb\xbf1\n2\n' 2 ''
+# Bytes that are no UTF-8 text are shown escaped, and a UTF-16 file's lines count once
+# each, whether they end with LF or CR LF.
+EVENT_END_CASE latin-1 'h\xe9ure \xff\xfe\n1\n' 0 \
+  'tolvaran: the event times end at line 1 of "events.txt": "h\xE9ure \xFF\xFE" is a heading, not a number; 1 non-blank line after it is not read'
+EVENT_END_CASE utf-16-lines 't\0i\0m\0e\0\n\0001\0\n\0002\0\r\0\n\0003\0\r\0\n\0' 0 \
+  'tolvaran: the input file "events.txt" looks like UTF-16 text, whose numbers do not read: save it as plain text
+tolvaran: the event times end at line 1 of "events.txt": "t?i?m?e?" is a heading, not a number; 3 non-blank lines after it are not read'
 EVENT_END_CASE lone-cr '1\r2\r3\r' 3 ''
 
 # Events after the last window take part in none: stderr names them.

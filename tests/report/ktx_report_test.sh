@@ -75,8 +75,13 @@ rm -rf ../fit && cp -r . ../fit && cd ../fit || exit 1
             if (f[14] <= 0.8 && 0.8 <= f[15]) cover++; if (d <= 0.125) peak++ }
           print (n >= 5 && cover >= 0.75 * n && peak >= 0.75 * n) ? "yes" : cover " " peak " of " n }')" = yes
   printf '0\n' | "$Bin/merrowin" >/dev/null 2>&1
-  check "local_max marks exactly what merrowin lists at threshold 0" test "$(tr -d '\r' <KTX_Report.csv |
-    awk -F, 'NR > 1 && $12 == 1 { printf "%d %.5g\n", $1, $4 }')" = "$(awk '{ printf "%d %.5g\n", $1, $2 }' KTX_Skeleton.dat)"
+  # The same cells in the same order: window ends equal, log10 periods within merrowin's
+  # six digits.
+  tr -d '\r' <KTX_Report.csv | awk -F, 'NR > 1 && $12 == 1 { print $1, $4 }' >local_max.txt
+  awk '{ print $1, $2 }' KTX_Skeleton.dat >skeleton.txt
+  check "local_max marks exactly what merrowin lists at threshold 0" sh -c '
+    test "$(wc -l <local_max.txt)" = "$(wc -l <skeleton.txt)" &&
+    paste -d" " local_max.txt skeleton.txt | awk "\$1 != \$3 || (\$2 - \$4) ^ 2 > 1e-10 { bad++ } END { exit bad > 0 }"'
   check "every field of KTX_Levels.csv is a number" all_numbers KTX_Levels.csv
 # A period chosen beforehand: the planted 12, and 1000, beyond every window's length.
 "$Report" --simulations 39 --events events.txt --period 12,1000 >period_summary.txt 2>period_err.txt
@@ -148,6 +153,11 @@ check "and gives the fit" grep -q "branching ratio" summary6.txt
 cp KTX_Report.csv report6.csv
 "$Report" --null clustered --events events.txt --simulations 99 --threads 2 >/dev/null 2>&1
 check "the clustered null gives the same numbers on 2 threads" cmp -s KTX_Report.csv report6.csv
+"$Report" --null clustered --events events.txt --simulations 39 --period 12 >/dev/null 2>err8.txt
+check "--period under the clustered null: a probability for every window" \
+  test "$(tr -d '\r' <KTX_Period.csv | awk -F, 'NR > 1 && $9 > 0 && $9 <= 1 && ($10 == 0 || $10 == 1)' | wc -l)" = 14
+check "--period under the clustered null: the planted period reaches p <= 0.05 in most windows" \
+  test "$(tr -d '\r' <KTX_Period.csv | awk -F, 'NR > 1 && $9 <= 0.05' | wc -l)" -ge 10
 # Magnitudes: the second number of each line; a line without one, or one that is not a
 # finite number, is a fault naming the line.
 awk '{ printf "%s %.1f\n", $1, 2 + (NR * 7 % 13) / 5 }' events.txt >mags.txt
@@ -198,8 +208,6 @@ check "a bad option: status 2" fault 2 "unknown option" --bogus
 check "a bad alpha: status 2" fault 2 "--alpha needs" --alpha 1.5
 check "--period without the event file: status 2" fault 2 "--period needs the event file" --period 12
 check "a bad --period: status 2" fault 2 "--period needs" --period 12,-1 --events events.txt
-check "--period with the clustered null: status 2" fault 2 "--period takes the poisson or the intervals null" \
-  --period 12 --events events.txt --null clustered
 check "no grid: status 1" fault 1 "cannot open the grid" --dir ../empty
 check "grid and table of different runs: status 1" fault 1 "not of one run" --dir ../mismatch
 "$Report" --dir ../stale --simulations 19 >/dev/null 2>stale.err

@@ -50,6 +50,13 @@ tr -d '\r' <KTX_Period.csv | awk -F, '
                k1, n1, 100 * k1 / n1, k2, n2, 100 * k2 / n2 }'
 
 printf '0\n' | "$Bin/merrowin" >/dev/null 2>&1
-a=$(tr -d '\r' <KTX_Report.csv | awk -F, 'NR > 1 && $12 == 1 { printf "%d %.5g\n", $1, $4 }')
-b=$(awk '{ printf "%d %.5g\n", $1, $2 }' KTX_Skeleton.dat)
-if [ "$a" = "$b" ]; then echo "local_max marks exactly merrowin's $(echo "$b" | wc -l) lines at threshold 0"; else echo "local_max DIFFERS from merrowin at threshold 0"; fi
+# The same cells in the same order: window ends equal, log10 periods within merrowin's
+# six digits.
+tr -d '\r' <KTX_Report.csv | awk -F, 'NR > 1 && $12 == 1 { print $1, $4 }' >local_max.txt
+awk '{ print $1, $2 }' KTX_Skeleton.dat >skeleton.txt
+if [ "$(wc -l <local_max.txt)" = "$(wc -l <skeleton.txt)" ] &&
+   paste -d' ' local_max.txt skeleton.txt | awk '$1 != $3 || ($2 - $4) ^ 2 > 1e-10 { bad++ } END { exit bad > 0 }'; then
+  echo "local_max marks exactly merrowin's $(wc -l <skeleton.txt) lines at threshold 0"
+else
+  echo "local_max DIFFERS from merrowin at threshold 0"
+fi
