@@ -29,7 +29,7 @@ constexpr double ROUNDING_MAGIC = 0x1.8p52;
 // z = r^2 to the 16th and 17th power of r (their cut below 1e-17 there), each evaluated
 // in pairs of powers so that its chain of dependent steps stays short; the quadrant
 // picks and signs them without a branch. Far arguments go to the library.
-void SINCOS(double x, double& c, double& s) {
+inline void SINCOS(double x, double& c, double& s) {
   if (!(std::fabs(x) < SINCOS_REACH)) {
     c = std::cos(x);
     s = std::sin(x);
@@ -105,6 +105,7 @@ void MOMENT_WINDOW_LOAD(MomentWindow& w, const float* Times, int32_t nTimes, flo
     w.PowIm.resize(n);
   }
   const double dOmega = Omega;
+  w.InvOmega = 1.0 / dOmega;
   // y_j as FUNCTI forms it for a window that starts at 0.
   for (int32_t j = 0; j < nTimes; ++j) SINCOS(static_cast<double>(Times[j]) * dOmega, w.Cos[j], w.Sin[j]);
   SINCOS(static_cast<double>(w.TLast) * dOmega, w.CosEnd, w.SinEnd);
@@ -151,15 +152,16 @@ void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a) {
 
 float MOMENT_FUNCTI(const MomentWindow& w, const MomentAmplitude& a, float FI) {
   const double dA = a.A;
-  const double dOmega = w.Omega;
   double cF, sF;
   SINCOS(static_cast<double>(FI), cF, sF);
-  // FUNCTI_HEAD, with sin(T Omega + FI) by the angle sum.
+  // FUNCTI_HEAD, n log(T / Lambda), with sin(T Omega + FI) by the angle sum, S rounded to
+  // float as FUNCTI_HEAD rounds it, and one division where FUNCTI_HEAD takes three (their
+  // roundings are far below the sum's).
   const double T = w.TLast;
   const float S = static_cast<float>(w.SinEnd * cF + w.CosEnd * sF);
-  const double Lambda = T + ((static_cast<double>(S) - sF) * dA) / dOmega;
+  const double Lambda = T + (static_cast<double>(S) - sF) * dA * w.InvOmega;
   const double dr = static_cast<float>(w.nTimes);
-  double sum = dr * std::log(((dr / Lambda) * T) / dr) + a.Base;
+  double sum = dr * std::log(T / Lambda) + a.Base;
   if (a.nTerms < 0) {
     for (int32_t j = 0; j < w.nTimes; ++j) sum += std::log(1.0 + dA * (w.Cos[j] * cF - w.Sin[j] * sF));
   } else if (a.nTerms > 0) {

@@ -32,6 +32,7 @@ constexpr int32_t MOMENT_TERMS_MAX = 256;
 struct MomentWindow {
   int32_t nTimes = 0;
   float Omega = 0.0f;
+  double InvOmega = 1.0;
   float TLast = 0.0f;
   double CosEnd = 1.0, SinEnd = 0.0;  // cos and sin of T Omega, T the window's float length
   std::vector<double> Cos, Sin;       // per event
