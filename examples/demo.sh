@@ -76,14 +76,14 @@ Out=$(cd "$Out" && pwd)
 # Only the three programs: the demo needs nothing else, and a first build stays short.
 if [ "$bBuild" = 1 ]; then
   echo "demo: building tolvaran, merrowin and ktx-report in $Build (log: $Out/build.log)"
-  if ! { cmake -S "$Root" -B "$Build" && cmake --build "$Build" -j2 --target tolvaran merrowin ktx-report; } \
+  if ! { cmake -S "$Root" -B "$Build" && cmake --build "$Build" -j2 --target tolvaran merrowin ktx-report gen_events; } \
        >"$Out/build.log" 2>&1; then
     tail -n 30 "$Out/build.log" >&2
     fail "the build failed; see $Out/build.log"
   fi
 fi
 Build=$(cd "$Build" && pwd)
-for p in tolvaran merrowin ktx-report; do
+for p in tolvaran merrowin ktx-report gen_events; do
   [ -x "$Build/$p" ] || fail "$Build/$p is missing (build first, or drop --no-build)"
 done
 
@@ -154,3 +154,30 @@ Picture in real units: $Out/skeleton_real.png
 EOF
 echo
 cat ktx-report.txt
+
+# --- 5. A clustered catalogue beside the sample ------------------------------------------------
+# Aftershock-like clustering without any periodicity (branching ratio 0.6, exponential
+# delays): the Poisson null flags many of its windows, the clustered null about as many as
+# alpha says. Windows of 200 events that do not overlap, 30 periods.
+echo
+echo "demo: a clustered catalogue without periodicity, in $Out/clustered"
+rm -rf clustered && mkdir clustered && cd clustered
+"$Build/gen_events" --events 4000 --depth 0 --branching 0.6 --tau 1 --seed 3 --output clustered.txt
+printf 'clustered.txt\n30\n200\n200\n' >tolvaran_answers.txt
+run_program tolvaran tolvaran_answers.txt KTX_out.grd StretchCoeff.dat
+# The windows whose largest cell reaches fap_window <= 0.01.
+flagged() {
+  tr -d '\r' <KTX_Report.csv | awk -F, 'NR == 1 { for (k = 1; k <= NF; k++) C[$k] = k; next }
+    $(C["fap_window"]) <= 0.01 { w[$1] = 1 } { all[$1] = 1 }
+    END { n = 0; for (e in w) n++; m = 0; for (e in all) m++; print n " of " m }'
+}
+"$Build/ktx-report" --events clustered.txt --simulations "${Simulations:-199}" >poisson.txt 2>poisson.log ||
+  { cat poisson.log >&2; fail "ktx-report (Poisson null) failed"; }
+OnPoisson=$(flagged)
+"$Build/ktx-report" --null clustered --events clustered.txt --simulations "${Simulations:-1999}" >ktx-report.txt 2>ktx-report.log ||
+  { cat ktx-report.log >&2; fail "ktx-report (clustered null) failed"; }
+OnClustered=$(flagged)
+grep "^Warning" poisson.txt || true
+grep -A2 "^Fit" ktx-report.txt || true
+echo "Windows with a cell at fap_window <= 0.01: Poisson null $OnPoisson, clustered null $OnClustered."
+cd ..

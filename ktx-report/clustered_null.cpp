@@ -6,6 +6,7 @@
 #include <numeric>
 #include <thread>
 
+#include "report_fields.h"
 #include "storage.h"
 
 namespace {
@@ -139,6 +140,68 @@ bool FIT_CLUSTERED_MODEL(const std::vector<double>& Times, const std::vector<dou
   std::vector<double> Scales = CLUSTERED_KERNEL_SCALES();
   for (double& tau : Scales) tau *= MEAN_INTERVAL(Times);
   return FIT_SELF_EXCITING(Times, Magnitudes, Scales, CLUSTERED_FIT_STEPS, model, reason);
+}
+
+namespace {
+
+// Variance over mean of the counts in bins of Width from the first time.
+double DISPERSION(const std::vector<double>& Times, double Width) {
+  const size_t nBins = static_cast<size_t>((Times.back() - Times.front()) / Width);
+  if (nBins < 2) return 1.0;
+  std::vector<double> Counts(nBins, 0.0);
+  for (const double t : Times) {
+    const size_t b = static_cast<size_t>((t - Times.front()) / Width);
+    if (b < nBins) Counts[b] += 1.0;
+  }
+  double Mean = 0.0, Var = 0.0;
+  for (const double c : Counts) Mean += c;
+  Mean /= nBins;
+  for (const double c : Counts) Var += (c - Mean) * (c - Mean);
+  Var /= nBins - 1;
+  return Mean > 0.0 ? Var / Mean : 1.0;
+}
+
+}  // namespace
+
+std::string CLUSTERING_WARNING(const std::vector<double>& Times, bool bIntervalsNull) {
+  if (Times.size() < 3 || !(Times.back() > Times.front())) return "";
+  const std::string Advice = ": its probabilities do not hold for such a catalogue; use --null clustered";
+  if (bIntervalsNull) {
+    const double Width = 50.0 * MEAN_INTERVAL(Times);
+    const double Observed = DISPERSION(Times, Width);
+    std::vector<double> Intervals(Times.size() - 1), Shuffled(Times.size());
+    for (size_t i = 1; i < Times.size(); ++i) Intervals[i - 1] = Times[i] - Times[i - 1];
+    RandomState r;
+    SEED_RANDOM(r, 0x5EED);
+    double Largest = 0.0;
+    for (int k = 0; k < 99; ++k) {
+      for (size_t i = Intervals.size() - 1; i > 0; --i) std::swap(Intervals[i], Intervals[UNIFORM_BELOW(r, i + 1)]);
+      Shuffled[0] = Times.front();
+      for (size_t i = 0; i < Intervals.size(); ++i) Shuffled[i + 1] = Shuffled[i] + Intervals[i];
+      Largest = std::max(Largest, DISPERSION(Shuffled, Width));
+    }
+    if (Observed <= Largest) return "";
+    return "the catalogue is clustered: its counts in bins of 50 mean intervals vary " + ROUNDED(Observed, 3) +
+           " times their mean, more than in all of 99 catalogues of its intervals shuffled (at most " +
+           ROUNDED(Largest, 3) + "), so it is no renewal process, the intervals null's assumption" + Advice;
+  }
+  SelfExcitingModel model;
+  std::string reason;
+  if (!FIT_CLUSTERED_MODEL(Times, {}, model, reason)) {
+    if (model.Branching >= 1.0) {
+      return "the catalogue's rate swings far more than a Poisson process's: a self-exciting fit gives a "
+             "branching ratio of 1 or more (about 0 for a Poisson process); the Poisson null's probabilities do "
+             "not hold for it";
+    }
+    return "";
+  }
+  if (model.Branching > 0.1 && model.Branching > 3.0 * model.BranchingSE) {
+    return "the catalogue's rate swings more than a Poisson process's: a self-exciting fit gives a branching "
+           "ratio of " + ROUNDED(model.Branching, 3) + " +- " + ROUNDED(model.BranchingSE, 2) +
+           " (about 0 for a Poisson process, and a periodicity raises it too); if the swings are clustered "
+           "(aftershocks), the Poisson null's probabilities do not hold: use --null clustered";
+  }
+  return "";
 }
 
 void CONDITIONAL_GAINS(const double* Times, const double* Excitation, const double* Integral, int32_t W,

@@ -37,6 +37,14 @@ constexpr int64_t CLUSTERED_FIT_STEPS = 2000;
 bool FIT_CLUSTERED_MODEL(const std::vector<double>& Times, const std::vector<double>& Magnitudes,
                          SelfExcitingModel& model, std::string& reason);
 
+// Whether the catalogue (Times in the event file's unit) is clustered beyond what the
+// Poisson null or the intervals null assumes: one line to warn with, empty when not.
+// Against the Poisson null: a self-exciting fit whose branching ratio is above 0.1 and
+// three standard errors (a Poisson catalogue's fit gives about 0). Against the
+// intervals null (a renewal process): the dispersion of the counts in bins of 50 mean
+// intervals beyond that of all of 99 catalogues with the same intervals shuffled.
+std::string CLUSTERING_WARNING(const std::vector<double>& Times, bool bIntervalsNull);
+
 // The gain at each of the dimensionless Periods for the window of W events whose times
 // (any unit), excitation at each event (per the same unit) and the excitation's integral
 // up to each event start at Times, Excitation and Integral. Gains receives

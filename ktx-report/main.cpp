@@ -157,6 +157,14 @@ int main(int argc, char** argv) {
     REPORT_NOTE("no event file: amplitude, its interval and peak_time are left empty (give --events FILE)");
   }
 
+  // The Poisson and intervals nulls assume what clustering breaks: check the catalogue.
+  std::string ClusteringWarning;
+  if (bEvents && options.iNull != NULL_CLUSTERED) {
+    ClusteringWarning =
+        CLUSTERING_WARNING(std::vector<double>(EventTimes.begin(), EventTimes.end()), options.iNull == NULL_INTERVALS);
+    if (!ClusteringWarning.empty()) REPORT_NOTE(ClusteringWarning);
+  }
+
   const SearchEngine engine = SIMULATION_ENGINE(options.nThreads, options.bExact);
   CellVerdicts verdicts;
   START_VERDICTS(grid, verdicts);
@@ -260,7 +268,7 @@ int main(int argc, char** argv) {
 
   SummaryInputs in{&options, &run,   &grid, &table, &RealPeriod, &verdicts, &Levels, &SkeletonMarks,
                    bSkeletonRead, static_cast<int64_t>(Skeleton.size()), bModel ? &model : nullptr,
-                   bModel ? &Statistic.Z : nullptr};
+                   bModel ? &Statistic.Z : nullptr, ClusteringWarning};
   std::string summary = SUMMARY_TEXT(in);
   if (!PeriodLines.empty()) {
     summary += "\nPeriods chosen beforehand (" + std::string(PERIOD_FILE_NAME) +

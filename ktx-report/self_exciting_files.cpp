@@ -58,7 +58,7 @@ void WRITE_MODEL_TABLE(const std::string& Path, const SelfExcitingModel& model) 
 std::string MODEL_SUMMARY_TEXT(const SelfExcitingModel& model) {
   std::string t = "Fit (self-exciting, " + std::to_string(model.Tau.size()) + " exponential scales from " +
                   ROUNDED(model.Tau.front() * model.TimeUnit, 3) + " to " +
-                  ROUNDED(model.Tau.back() * model.TimeUnit, 3) + " time units): background rate " +
+                  ROUNDED(model.Tau.back() * model.TimeUnit, 3) + " time units):\n  background rate " +
                   ROUNDED(model.Mu / model.TimeUnit, 4) + " +- " + ROUNDED(model.MuSE / model.TimeUnit, 2) +
                   " per time unit, branching ratio " + ROUNDED(model.Branching, 3) + " +- " +
                   ROUNDED(model.BranchingSE, 2);
@@ -71,7 +71,7 @@ std::string MODEL_SUMMARY_TEXT(const SelfExcitingModel& model) {
   for (size_t k = 0; k < model.Weight.size(); ++k) {
     if (model.Weight[k] > model.Weight[kMost]) kMost = k;
   }
-  t += "; most of the kernel on the scale " + ROUNDED(model.Tau[kMost] * model.TimeUnit, 3) +
+  t += ";\n  most of the kernel on the scale " + ROUNDED(model.Tau[kMost] * model.TimeUnit, 3) +
        " (KTX_Model.csv has every weight).\n";
   return t;
 }

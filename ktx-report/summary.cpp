@@ -56,6 +56,11 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
     t += "Null: Poisson, " + std::to_string(o.nSimulations) + " simulated windows, seed " + std::to_string(o.iSeed) +
          ".\n";
   }
+  if (!in.ClusteringWarning.empty()) {
+    t += "Warning: " + in.ClusteringWarning + ".\n";
+  } else if (!bClustered && o.EventsFile.empty()) {
+    t += "The catalogue's clustering is not checked: give --events FILE to check it.\n";
+  }
   t += "\n";
 
   // Per alpha: the levels (for the intervals null, their range over the windows) and the

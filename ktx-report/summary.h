@@ -24,6 +24,7 @@ struct SummaryInputs {
   int64_t nSkeletonLines;
   const SelfExcitingModel* Model = nullptr;   // the clustered null's fit
   const std::vector<float>* Statistic = nullptr;  // its conditional gains, as the grid's Z
+  std::string ClusteringWarning;  // the Poisson or intervals null's doubt about the catalogue
 };
 
 std::string SUMMARY_TEXT(const SummaryInputs& in);

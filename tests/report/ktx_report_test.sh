@@ -173,6 +173,26 @@ for Case in "nomag.txt|line 7 of|has no magnitude" "nanmag.txt|line 9 of|not a f
     "test $Status = 1 && test \$(wc -l <mag.err) = 1 && grep -q '$Line' mag.err && grep -q '$Phrase' mag.err"
 done
 
+# The clustering warning of the Poisson and intervals nulls: on a clustered catalogue,
+# not on a Poisson one.
+for Kind in clustered flat; do
+  mkdir -p "../$Kind" && (
+    cd "../$Kind" || exit 1
+    if [ $Kind = clustered ]; then Opts="--branching 0.7 --tau 1"; else Opts=""; fi
+    # shellcheck disable=SC2086
+    "$Bin/gen_events" --events 2000 --depth 0 $Opts --seed 4 --output events.txt
+    printf 'events.txt\n10\n200\n200\n' | "$Bin/tolvaran" >tolvaran.log 2>&1
+    "$Report" --events events.txt --simulations 19 >poisson.txt 2>poisson.err
+    "$Report" --null intervals --events events.txt --simulations 9 >intervals.txt 2>intervals.err
+  )
+done
+check "a clustered catalogue: the Poisson null warns on stderr and in the summary, naming --null clustered" sh -c \
+  'grep -q "branching ratio.*--null clustered" ../clustered/poisson.err && grep -q "^Warning:.*--null clustered" ../clustered/poisson.txt'
+check "and so does the intervals null" sh -c \
+  'grep -q "no renewal process.*--null clustered" ../clustered/intervals.err && grep -q "^Warning:" ../clustered/intervals.txt'
+check "a Poisson catalogue draws no warning from either" sh -c \
+  '! grep -q "null clustered" ../flat/poisson.err ../flat/intervals.err ../flat/poisson.txt ../flat/intervals.txt'
+
 # Faults: one stderr line each, status 1 for inputs and 2 for options.
 fault() {  # EXPECTED_STATUS PHRASE ARGS...
   local Want=$1 Phrase=$2

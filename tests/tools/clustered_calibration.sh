@@ -28,7 +28,8 @@ run() {  # NAME CALIBRATION_OPTIONS -- GEN_OPTIONS
   done
   echo "== $Name: gen_events $GenOpts"
   # shellcheck disable=SC2086
-  "$Cal" --clustered $Opts --simulations "$N" --window "$W" --periods "$P" "${Files[@]}" | tail -n 2
+  "$Cal" --clustered $Opts --simulations "$N" --window "$W" --periods "$P" "${Files[@]}" | tee "$Name.log" |
+    grep -v "^${Name}_"
 }
 
 run exponential "" "--depth 0 --branching 0.5 --tau 2"

@@ -85,8 +85,15 @@ double BINOMIAL_SE(double share, int64_t n) { return n > 0 ? std::sqrt(share * (
 
 int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, bool bMagnitudes, double Planted,
                           const std::vector<std::string>& Files) {
-  int64_t nWindows = 0, n05 = 0, n01 = 0, nFound = 0;
+  int64_t nWindows = 0, n05 = 0, n01 = 0, nFound = 0, nPoisson05 = 0, nPoisson01 = 0;
   const auto t0 = std::chrono::steady_clock::now();
+  // The Poisson null's table for the same shape, to set the clustered null beside it.
+  const SearchEngine engine = REPORT_ENGINE(0);
+  std::vector<float> PoissonCells;
+  Progress quiet;
+  SIMULATE_POISSON_NULL(1, N, W, P, engine, PoissonCells, quiet);
+  NullTable poisson;
+  MAKE_NULL_TABLE(PoissonCells, N, P, poisson);
   for (const std::string& File : Files) {
     std::ifstream in(File);
     std::vector<double> Times, Mags;
@@ -119,7 +126,20 @@ int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, bool bMagnitudes, dou
     END_PROGRESS(progress);
     NullTable table;
     MAKE_NULL_TABLE(Cells, N, P, table, true);
-    int64_t h05 = 0, h01 = 0, hFound = 0;
+    int64_t h05 = 0, h01 = 0, hFound = 0, hp05 = 0, hp01 = 0;
+    {
+      ScanLayout scanned;
+      const std::vector<float> Floats(Times.begin(), Times.begin() + static_cast<int64_t>(layout.nWindows) * W);
+      const std::vector<float> D = SCAN_CATALOGUE(Floats, W, P, W, engine, scanned);
+      for (int64_t m = 1; m <= scanned.nWindows; ++m) {
+        float Max = -INFINITY;
+        for (int64_t p = 1; p <= P; ++p) Max = std::max(Max, D[RESULT_SLOT(scanned, m, p)]);
+        Probability prob;
+        PROBABILITY_OF_REACHING(poisson.MaximaSorted, Max, prob);
+        hp05 += prob.p <= 0.05;
+        hp01 += prob.p <= 0.01;
+      }
+    }
     for (int32_t m = 0; m < layout.nWindows; ++m) {
       float Max = -INFINITY;
       bool bFound = false;
@@ -145,18 +165,25 @@ int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, bool bMagnitudes, dou
                             : "",
                 static_cast<long long>(h05), static_cast<long long>(h01));
     if (Planted > 0.0) std::printf(", period found: %lld", static_cast<long long>(hFound));
+    std::printf("; Poisson null: %lld, %lld", static_cast<long long>(hp05), static_cast<long long>(hp01));
     std::printf("\n");
     std::fflush(stdout);
     nWindows += layout.nWindows;
     n05 += h05;
     n01 += h01;
     nFound += hFound;
+    nPoisson05 += hp05;
+    nPoisson01 += hp01;
   }
   const double f05 = nWindows ? static_cast<double>(n05) / nWindows : 0.0;
   const double f01 = nWindows ? static_cast<double>(n01) / nWindows : 0.0;
   std::printf("all: %lld windows (%.1f s); fap_window <= 0.05 in %.2f %% +- %.2f, <= 0.01 in %.2f %% +- %.2f\n",
               static_cast<long long>(nWindows), SECONDS_SINCE(t0), 100.0 * f05, 100.0 * BINOMIAL_SE(f05, nWindows),
               100.0 * f01, 100.0 * BINOMIAL_SE(f01, nWindows));
+  const double p05 = nWindows ? static_cast<double>(nPoisson05) / nWindows : 0.0;
+  const double p01 = nWindows ? static_cast<double>(nPoisson01) / nWindows : 0.0;
+  std::printf("     the Poisson null on the same windows: <= 0.05 in %.2f %% +- %.2f, <= 0.01 in %.2f %% +- %.2f\n",
+              100.0 * p05, 100.0 * BINOMIAL_SE(p05, nWindows), 100.0 * p01, 100.0 * BINOMIAL_SE(p01, nWindows));
   if (Planted > 0.0) {
     const double ff = nWindows ? static_cast<double>(nFound) / nWindows : 0.0;
     std::printf("planted period %g found at fap_window <= 0.01 in %.1f %% +- %.1f of the windows\n", Planted,

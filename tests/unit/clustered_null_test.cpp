@@ -199,6 +199,10 @@ TEST(ClusteredNull, SameSeedSameCellsWhateverTheThreads) {
 // clustered null's window levels about as often as alpha says (the long run is
 // report_calibration's, by hand); a modulated Poisson catalogue's are found.
 TEST(ClusteredNull, SmallCalibration) {
+#ifdef TM_SANITIZE_BUILD
+  // Statistics, not memory: the other tests run the same code under the sanitizers.
+  GTEST_SKIP() << "a calibration, run in the release build";
+#endif
   const int32_t N = 399;
   const auto share_found = [&](const std::vector<double>& T, int32_t W, int32_t P, double alpha) {
     SelfExcitingModel fit;
