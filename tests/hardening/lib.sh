@@ -100,3 +100,13 @@ FINISH() {
   echo "all checks passed"
   exit 0
 }
+
+# Waits until the file holds the fixed text, while the process runs; false when the
+# process ended first: WAIT_WHILE_RUNNING PID FILE TEXT
+WAIT_WHILE_RUNNING() {
+  local pid=$1 file=$2 text=$3
+  until grep -Fq -- "$text" "$file" 2> /dev/null; do
+    kill -0 "$pid" 2> /dev/null || { grep -Fq -- "$text" "$file" 2> /dev/null; return; }
+    sleep 0.01
+  done
+}

@@ -99,16 +99,6 @@ PAIR_OF A A A
 sed -i '1s/1/2/' "$DIR/StretchCoeff.dat"
 EXPECT_READ mismatch
 
-# Waits until the file holds the fixed text, while the process runs; false when the
-# process ended first: WAIT_WHILE_RUNNING PID FILE TEXT
-WAIT_WHILE_RUNNING() {
-  local pid=$1 file=$2 text=$3
-  until grep -Fq -- "$text" "$file" 2> /dev/null; do
-    kill -0 "$pid" 2> /dev/null || { grep -Fq -- "$text" "$file" 2> /dev/null; return; }
-    sleep 0.01
-  done
-}
-
 # The test holds the lock of folder X as a run replacing its files would; ktx-report run
 # elsewhere with --dir X waits for it before it reads a file, and reads the pair the
 # "run" leaves.

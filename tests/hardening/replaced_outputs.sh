@@ -35,16 +35,6 @@ NO_TEMPORARIES() {
   [ -z "$(find "$DIR" -name '.*.??????')" ] || FAIL "temporary files stayed: $(find "$DIR" -name '.*.??????')"
 }
 
-# Waits until the file holds the fixed text, while the process runs; false when the
-# process ended first: WAIT_WHILE_RUNNING PID FILE TEXT
-WAIT_WHILE_RUNNING() {
-  local pid=$1 file=$2 text=$3
-  until grep -Fq -- "$text" "$file" 2> /dev/null; do
-    kill -0 "$pid" 2> /dev/null || { grep -Fq -- "$text" "$file" 2> /dev/null; return; }
-    sleep 0.01
-  done
-}
-
 BEGIN_CASE "tolvaran, a hard link to the old grid keeps the old grid"
 NEW_DIR hard-link
 EVENTS_A > "$DIR/events.txt"
