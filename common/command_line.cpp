@@ -185,6 +185,20 @@ OptionTaker TAKE_REAL(double& Value, double Least, double Most) {
   };
 }
 
+OptionTaker TAKE_REAL_LIST(std::vector<double>& Values, bool (*Accept)(double)) {
+  return [&Values, Accept](std::string_view text) {
+    Values.clear();
+    for (;;) {
+      const size_t comma = text.find(',');
+      double v = 0.0;
+      if (!PARSE_REAL_TEXT(text.substr(0, comma), v) || !Accept(v)) return false;
+      Values.push_back(v);
+      if (comma == std::string_view::npos) return true;
+      text.remove_prefix(comma + 1);
+    }
+  };
+}
+
 bool PARSE_WHOLE_TEXT(std::string_view text, int64_t& iValue) { return PARSE_INTEGER(text, iValue); }
 bool PARSE_WHOLE_TEXT(std::string_view text, uint64_t& iValue) { return PARSE_INTEGER(text, iValue); }
 

@@ -68,6 +68,8 @@ OptionTaker TAKE_WHOLE(int64_t& iValue, int64_t iLeast, int64_t iMost);
 OptionTaker TAKE_WHOLE(uint64_t& iValue, uint64_t iLeast, uint64_t iMost);
 // A finite real (a leading '+' allowed), from Least to Most.
 OptionTaker TAKE_REAL(double& Value, double Least, double Most);
+// A comma-separated list of finite reals, each one Accept takes.
+OptionTaker TAKE_REAL_LIST(std::vector<double>& Values, bool (*Accept)(double));
 // One of a few words, each standing for a value of the variable.
 template <class T>
 OptionTaker TAKE_CHOICE(T& Value, std::initializer_list<std::pair<const char*, T>> Words) {

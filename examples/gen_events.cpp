@@ -119,20 +119,7 @@ struct Options {
   double Productivity = 0.0;    // ETAS alpha
 };
 
-// A comma-separated list of periods, each above 0.
-OptionTaker TAKE_PERIODS(std::vector<double>& periods) {
-  return [&periods](std::string_view text) {
-    periods.clear();
-    for (;;) {
-      const size_t comma = text.find(',');
-      double p = 0.0;
-      if (!PARSE_REAL_TEXT(text.substr(0, comma), p) || !(p > 0.0)) return false;
-      periods.push_back(p);
-      if (comma == std::string_view::npos) return true;
-      text.remove_prefix(comma + 1);
-    }
-  };
-}
+bool IS_PERIOD(double p) { return p > 0.0; }
 
 CommandSpec GENERATOR_COMMAND(Options& o) {
   constexpr double HUGE_REAL = std::numeric_limits<double>::max();
@@ -144,7 +131,7 @@ CommandSpec GENERATOR_COMMAND(Options& o) {
       {
           {"--events", "N", TAKE_WHOLE(o.nEvents, int64_t{1}, int64_t{100000000}),
            "needs a whole number from 1 to 100000000", "number of events (default 5000)"},
-          {"--period", "P[,P2..]", TAKE_PERIODS(o.Periods), "needs periods above 0, comma-separated",
+          {"--period", "P[,P2..]", TAKE_REAL_LIST(o.Periods, IS_PERIOD), "needs periods above 0, comma-separated",
            "period of the modulation in time units (default 40); with several\n"
            "values the catalogue is cut into that many parts of equal numbers\n"
            "of events, part k using period Pk (e.g. --period 40,80)"},

@@ -5,35 +5,8 @@
 
 namespace {
 
-// A comma-separated list of probabilities, each strictly between 0 and 1.
-OptionTaker TAKE_ALPHAS(std::vector<double>& Alphas) {
-  return [&Alphas](std::string_view text) {
-    Alphas.clear();
-    for (;;) {
-      const size_t comma = text.find(',');
-      double a = 0.0;
-      if (!PARSE_REAL_TEXT(text.substr(0, comma), a) || !(a > 0.0 && a < 1.0)) return false;
-      Alphas.push_back(a);
-      if (comma == std::string_view::npos) return true;
-      text.remove_prefix(comma + 1);
-    }
-  };
-}
-
-// A comma-separated list of periods, each a positive finite number.
-OptionTaker TAKE_PERIODS(std::vector<double>& Periods) {
-  return [&Periods](std::string_view text) {
-    Periods.clear();
-    for (;;) {
-      const size_t comma = text.find(',');
-      double T = 0.0;
-      if (!PARSE_REAL_TEXT(text.substr(0, comma), T) || !(T > 0.0 && std::isfinite(T))) return false;
-      Periods.push_back(T);
-      if (comma == std::string_view::npos) return true;
-      text.remove_prefix(comma + 1);
-    }
-  };
-}
+bool IS_PROBABILITY(double a) { return a > 0.0 && a < 1.0; }
+bool IS_PERIOD(double T) { return T > 0.0; }
 
 // The table of ktx-report's options: one entry each, read into o.
 CommandSpec REPORT_COMMAND(ReportOptions& o) {
@@ -47,7 +20,7 @@ CommandSpec REPORT_COMMAND(ReportOptions& o) {
       "writes KTX_Report.csv (one row per grid cell) and KTX_Levels.csv (one row per alpha)\n"
       "there, and a short summary on standard output.\n",
       {
-          {"--alpha", "LIST", TAKE_ALPHAS(o.Alphas), "needs a comma-separated list of probabilities between 0 and 1",
+          {"--alpha", "LIST", TAKE_REAL_LIST(o.Alphas, IS_PROBABILITY), "needs a comma-separated list of probabilities between 0 and 1",
            "false-alarm probabilities, comma-separated (default 0.05,0.01)"},
           {"--simulations", "N", TAKE_WHOLE(o.nSimulations, int64_t{1}, MAX_SIMULATIONS),
            "needs a whole number from 1 to 100000000",
@@ -71,7 +44,7 @@ CommandSpec REPORT_COMMAND(ReportOptions& o) {
           {"--magnitudes", nullptr, TAKE_FLAG(o.bMagnitudes), "takes no value",
            "with --null clustered: the second number of each line of the\n"
            "event file is the event's magnitude, and an event's offspring\ngrow with it as in the ETAS model"},
-          {"--period", "T[,T2..]", TAKE_PERIODS(o.Periods), "needs a comma-separated list of positive periods",
+          {"--period", "T[,T2..]", TAKE_REAL_LIST(o.Periods, IS_PERIOD), "needs a comma-separated list of positive periods",
            "periods chosen beforehand, in the event file's unit: each window's\n"
            "fit at exactly that period and its single-test p, in KTX_Period.csv;\n"
            "needs --events"},
