@@ -2,15 +2,16 @@
 // Simulates and scans the Poisson null of the demo's shape (windows of 200 events, 40
 // period nodes) on the bit-exact engine and on the moment engine, side by side, and
 // states their cost (simulations x periods x window x 1,136 event-passes, the time
-// taken) and how far their increments lie apart.
+// taken, wall and processor time) and how far their increments lie apart.
 //
-// Usage: report_bench [--simulations N] [--window W] [--periods P] [--threads T]
+// Usage: report_bench [--simulations N] [--window W] [--periods P] [--threads T] [--moment-only]
 //        (defaults 1999 200 40, every core)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "command_line.h"
@@ -22,6 +23,7 @@
 int main(int argc, char** argv) {
   int64_t N = 1999;
   int32_t W = 200, P = 40, nThreads = ENGINE_THREADS();
+  bool bMomentOnly = false;
   std::vector<std::string> Operands;
   TAKE_COMMAND_LINE({"report_bench", "[OPTIONS]", "The cost of ktx-report's Poisson null.\n",
                      {{"--simulations", "N", TAKE_WHOLE(N, int64_t{1}, int64_t{100000000}), "needs a whole number from 1",
@@ -29,27 +31,38 @@ int main(int argc, char** argv) {
                       {"--window", "W", TAKE_WHOLE(W, 2, 100000000), "needs a whole number from 2", "events a window (default 200)"},
                       {"--periods", "P", TAKE_WHOLE(P, 2, 1000000), "needs a whole number from 2", "period nodes (default 40)"},
                       {"--threads", "T", TAKE_WHOLE(nThreads, 1, 1024), "needs a whole number from 1 to 1024",
-                       "threads (default: every core)"}}},
+                       "threads (default: every core)"},
+                      {"--moment-only", nullptr, TAKE_FLAG(bMomentOnly), "", "time the moment engine alone"}}},
                     argc, argv, Operands);
   // The same simulations on both engines: the moment engine ktx-report takes by
   // default and the bit-exact engine of --exact.
   std::vector<float> Exact, Moments;
-  double seconds[2] = {0.0, 0.0};
-  for (int e = 0; e < 2; ++e) {
+  double seconds[2] = {0.0, 0.0}, processor[2] = {0.0, 0.0};
+  for (int e = bMomentOnly ? 1 : 0; e < 2; ++e) {
     Progress progress;
     START_PROGRESS(progress, e == 0 ? "exact engine" : "moment engine", N * P);
     const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t c0 = std::clock();
     SIMULATE_POISSON_NULL(1, N, W, P, e == 0 ? REPORT_ENGINE(nThreads) : MOMENT_SEARCH_ENGINE(nThreads),
                           e == 0 ? Exact : Moments, progress);
     seconds[e] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    processor[e] = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
     END_PROGRESS(progress);
   }
   const double passes = EVENT_PASSES(static_cast<double>(N), P, W);
   std::printf("Poisson null: %lld simulations x %d periods x %d events x 1136 = %.3g event-passes, %d threads\n",
               static_cast<long long>(N), P, W, passes, nThreads);
-  std::printf("exact engine (kind %s): %8.2f s, %.3f ns per event-pass\n", ENGINE_NAME(ENGINE_BEST()), seconds[0],
-              1e9 * seconds[0] / passes);
-  std::printf("moment engine:          %8.2f s, %.2fx the exact engine\n", seconds[1], seconds[0] / seconds[1]);
+  // Wall time, and processor time of all threads: another process on a shared core
+  // stretches the first, not the second.
+  if (bMomentOnly) {
+    std::printf("moment engine (kind %s): %8.2f s, processor %8.2f s\n", ENGINE_NAME(ENGINE_BEST()), seconds[1],
+                processor[1]);
+    return 0;
+  }
+  std::printf("exact engine (kind %s): %8.2f s, %.3f ns per event-pass; processor %8.2f s\n",
+              ENGINE_NAME(ENGINE_BEST()), seconds[0], 1e9 * seconds[0] / passes, processor[0]);
+  std::printf("moment engine:          %8.2f s, %.2fx the exact engine; processor %8.2f s, %.2fx\n", seconds[1],
+              seconds[0] / seconds[1], processor[1], processor[0] / processor[1]);
   // Agreement: the largest difference of an increment, absolute and relative to
   // max(1, |exact|), and how many increments are the same float or within 1e-5.
   double worst = 0.0, worstRel = 0.0;

@@ -3,15 +3,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "dispatch.h"
 #include "layout.h"
 #include "likelihood.h"
 #include "moment_engine.h"
 #include "search.h"
 
 namespace {
+
+// The kinds this processor runs: every one's kernel must give the same doubles.
+std::vector<EngineKind> RUNNABLE_KINDS() {
+  std::vector<EngineKind> kinds;
+  for (const EngineKind kind : ENGINE_KINDS()) {
+    if (ENGINE_SUPPORTED(kind)) kinds.push_back(kind);
+  }
+  return kinds;
+}
 
 // n times from 0, Poisson or strongly modulated at a period of a few events.
 std::vector<float> WINDOW(int32_t n, bool bModulated, std::mt19937_64& rng) {
@@ -48,7 +59,11 @@ TEST(MomentEngine, SeriesGivesFunctiWithinItsChainsRounding) {
           for (int i = 0; i < 6; ++i) {
             const float FI = static_cast<float>(6.2831855 * unit(rng));
             const float exact = FUNCTI(A, FI, Omega, n, t.data(), 0.0f);
-            const float got = MOMENT_FUNCTI(w, a, FI);
+            const float got = MOMENT_FUNCTI(w, a, FI, ENGINE_PORTABLE);
+            for (const EngineKind kind : RUNNABLE_KINDS()) {
+              const float other = MOMENT_FUNCTI(w, a, FI, kind);
+              EXPECT_TRUE(std::memcmp(&got, &other, sizeof got) == 0) << ENGINE_NAME(kind) << ": " << other << " vs " << got;
+            }
             if (!std::isfinite(exact)) {
               EXPECT_FALSE(std::isfinite(got) && std::fabs(got) < 1e30f) << exact << " " << got;
               continue;
@@ -74,7 +89,8 @@ TEST(MomentEngine, SeriesGivesFunctiWithinItsChainsRounding) {
 
 // Whole scans: nearly every increment within 1e-5 of the plain scan's (relative to
 // max(1, |value|)); a search whose two trial values lie within the chain's rounding may
-// take the other branch, so a few may lie further. The threads change nothing.
+// take the other branch, so a few may lie further. Neither the threads (and so which
+// searches share a vector pass) nor the instruction set change anything.
 TEST(MomentEngine, ScanAgreesWithThePlainScanAndIgnoresTheThreads) {
   std::mt19937_64 rng(8);
   for (bool bModulated : {false, true}) {
@@ -87,6 +103,11 @@ TEST(MomentEngine, ScanAgreesWithThePlainScanAndIgnoresTheThreads) {
     SEARCH_MOMENTS(layout, t.data(), One.data(), [&](int32_t m, int32_t p) { Reported.push_back((m - 1) * 12 + p - 1); }, 1);
     SEARCH_MOMENTS(layout, t.data(), Three.data(), nullptr, 3);
     EXPECT_EQ(One, Three);
+    for (const EngineKind kind : RUNNABLE_KINDS()) {
+      std::vector<float> Kind(nValues);
+      SEARCH_MOMENTS(layout, t.data(), Kind.data(), nullptr, 2, kind);
+      EXPECT_EQ(Kind, One) << ENGINE_NAME(kind);
+    }
     ASSERT_EQ(Reported.size(), nValues);
     for (size_t g = 0; g < nValues; ++g) EXPECT_EQ(Reported[g], static_cast<int64_t>(g));
     size_t nClose = 0;
@@ -96,6 +117,63 @@ TEST(MomentEngine, ScanAgreesWithThePlainScanAndIgnoresTheThreads) {
       EXPECT_LE(d, 0.05 * std::max(1.0, std::fabs(static_cast<double>(Plain[g])))) << g;
     }
     EXPECT_GE(nClose, nValues * 97 / 100) << nClose << " of " << nValues;
+  }
+}
+
+// The kernels' pieces on their own: every kind gives the portable kind's doubles, the
+// sines, cosines and logarithms lie within a few units of the last place of the
+// library's, and a logarithm outside the polynomial's domain is the library's own.
+TEST(MomentEngine, KernelPiecesAgreeAcrossKindsAndWithTheLibrary) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr int32_t n = 4 * MOMENT_EVENT_BLOCK;
+  std::vector<float> Times(n);
+  for (float& t : Times) t = static_cast<float>(1000.0 * unit(rng));
+  std::vector<double> x(n);
+  for (int32_t j = 0; j < n; ++j) x[j] = std::exp(80.0 * (unit(rng) - 0.5));
+  const double special[] = {0.0, -1.0, 1.0, 0x1p-1074, 0x1p-1022, 0x1.fffffffffffffp1023, INFINITY, NAN, 0.7071067811865476,
+                            1.4142135623730951};
+  std::copy(std::begin(special), std::end(special), x.begin());
+  const MomentKernel portable = MOMENT_KERNEL_OF(ENGINE_PORTABLE);
+  std::vector<double> Cos(n), Sin(n), PowRe(n), PowIm(n), C(12), S(12), Logs(n);
+  ASSERT_TRUE(portable.SinCos(Times.data(), n, 0.7, Cos.data(), Sin.data()));
+  portable.Moments(Cos.data(), Sin.data(), PowRe.data(), PowIm.data(), n, 0, 12, C.data(), S.data());
+  portable.Logs(x.data(), Logs.data(), n);
+  for (int32_t j = 0; j < n; ++j) {
+    const double y = static_cast<double>(Times[j]) * 0.7;
+    EXPECT_NEAR(Cos[j], std::cos(y), 4e-16) << y;
+    EXPECT_NEAR(Sin[j], std::sin(y), 4e-16) << y;
+    const double want = std::log(x[j]);
+    if (j < 3 || j == 6 || j == 7) {
+      EXPECT_TRUE(std::memcmp(&Logs[j], &want, sizeof want) == 0) << x[j] << ": " << Logs[j] << " vs " << want;
+    } else {
+      EXPECT_NEAR(Logs[j], want, 4e-16 * std::max(1.0, std::fabs(want))) << x[j];
+    }
+  }
+  for (const EngineKind kind : RUNNABLE_KINDS()) {
+    const MomentKernel k = MOMENT_KERNEL_OF(kind);
+    std::vector<double> Cos2(n), Sin2(n), PowRe2(n), PowIm2(n), C2(12), S2(12), Logs2(n);
+    k.SinCos(Times.data(), n, 0.7, Cos2.data(), Sin2.data());
+    // In two steps, as a window's moments are extended amplitude by amplitude.
+    k.Moments(Cos.data(), Sin.data(), PowRe2.data(), PowIm2.data(), n, 0, 5, C2.data(), S2.data());
+    k.Moments(Cos.data(), Sin.data(), PowRe2.data(), PowIm2.data(), n, 5, 12, C2.data(), S2.data());
+    k.Logs(x.data(), Logs2.data(), n);
+    const auto SAME = [](const std::vector<double>& a, const std::vector<double>& b) {
+      return std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    };
+    EXPECT_TRUE(SAME(Cos, Cos2) && SAME(Sin, Sin2)) << ENGINE_NAME(kind);
+    EXPECT_TRUE(SAME(C, C2) && SAME(S, S2)) << ENGINE_NAME(kind);
+    EXPECT_TRUE(SAME(Logs, Logs2)) << ENGINE_NAME(kind);
+  }
+  // The moments are the sums they stand for.
+  for (int k = 1; k <= 12; ++k) {
+    double c = 0.0, s = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      c += std::cos(k * static_cast<double>(Times[j]) * 0.7);
+      s += std::sin(k * static_cast<double>(Times[j]) * 0.7);
+    }
+    EXPECT_NEAR(C[k - 1], c, 1e-10) << k;
+    EXPECT_NEAR(S[k - 1], s, 1e-10) << k;
   }
 }
 
