@@ -64,14 +64,17 @@ int main(int argc, char** argv) {
   std::printf("moment engine:          %8.2f s, %.2fx the exact engine; processor %8.2f s, %.2fx\n", seconds[1],
               seconds[0] / seconds[1], processor[1], processor[0] / processor[1]);
   // Agreement: the largest difference of an increment, absolute and relative to
-  // max(1, |exact|), and how many increments are the same float or within 1e-5.
+  // max(1, |exact|), how many increments are the same float or within 1e-5, and the
+  // quantiles of the relative difference.
   double worst = 0.0, worstRel = 0.0;
   int64_t nSame = 0, nClose = 0;
   const size_t nCells = Exact.size();
+  std::vector<double> Rel(nCells);
   for (size_t i = 0; i < nCells; ++i) {
     const double d = std::fabs(static_cast<double>(Moments[i]) - static_cast<double>(Exact[i]));
     worst = std::max(worst, d);
-    worstRel = std::max(worstRel, d / std::max(1.0, std::fabs(static_cast<double>(Exact[i]))));
+    Rel[i] = d / std::max(1.0, std::fabs(static_cast<double>(Exact[i])));
+    worstRel = std::max(worstRel, Rel[i]);
     nSame += Moments[i] == Exact[i];
     nClose += d <= 1e-5 * std::max(1.0, std::fabs(static_cast<double>(Exact[i])));
   }
@@ -79,5 +82,13 @@ int main(int argc, char** argv) {
               "1e-5 of max(1, |exact|)\n",
               worst, worstRel, 100.0 * static_cast<double>(nSame) / static_cast<double>(nCells),
               100.0 * static_cast<double>(nClose) / static_cast<double>(nCells));
+  std::sort(Rel.begin(), Rel.end());
+  std::printf("difference / max(1, |exact|), quantiles:");
+  for (const double q : {0.5, 0.9, 0.99, 0.999, 0.9999}) {
+    std::printf(" %g: %.3g", q, Rel[std::min(nCells - 1, static_cast<size_t>(q * static_cast<double>(nCells)))]);
+  }
+  std::printf("; beyond 4e-6: %lld, beyond 1e-4: %lld\n",
+              static_cast<long long>(Rel.end() - std::upper_bound(Rel.begin(), Rel.end(), 4e-6)),
+              static_cast<long long>(Rel.end() - std::upper_bound(Rel.begin(), Rel.end(), 1e-4)));
   return 0;
 }

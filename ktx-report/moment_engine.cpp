@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <thread>
 
 #include "dispatch.h"
+#include "layout.h"
 #include "likelihood.h"
 #include "scheduler.h"
 #include "storage.h"
@@ -194,8 +196,55 @@ float MOMENT_FUNCTI(MomentWindow& w, const MomentAmplitude& a, float FI, EngineK
 
 namespace {
 
+// The values at a golden-section search's bracket ends, where known (not a number before
+// an end has moved: the searched interval's own ends are never evaluated).
+struct BracketEnds {
+  float FA = NAN, FB = NAN;
+};
+
+// Whether the exact engine could order fa and fb otherwise: each lies within
+// MOMENT_AGREEMENT max(1, |f|) of its exact value. A value that is not a number may be
+// one on one side only.
+bool NEAR_TIE(float fa, float fb) {
+  const double a = fa, b = fb;
+  return !(std::fabs(a - b) > MOMENT_AGREEMENT * (std::max(1.0, std::fabs(a)) + std::max(1.0, std::fabs(b))));
+}
+
+// Whether the golden-section step that takes value compares two values near a tie that
+// may decide which maximum the search ends at: the bracket still at least
+// MOMENT_TIE_REACH of upper wide, and an end's value unknown or above the higher of the
+// two by more than the margin (then the step may drop the side of another maximum).
+bool NEAR_TIE_STEP(int iPending, bool bKeep2, float f1, float f2, float L, float value, float upper,
+                   const BracketEnds& ends) {
+  if (!(L >= MOMENT_TIE_REACH * upper)) return false;
+  float fa, fb;
+  if (iPending == 2) {
+    fa = f1;
+    fb = value;
+  } else if (iPending == 1 && bKeep2) {
+    fa = value;
+    fb = f2;
+  } else {
+    return false;
+  }
+  if (!NEAR_TIE(fa, fb)) return false;
+  // Ends no higher than the interior values (within the margin): the maximum lies between
+  // them, or the bracket is flat, and either way both branches end near the same value.
+  if (std::isnan(ends.FA) || std::isnan(ends.FB)) return true;
+  const double high = std::max<double>(fa, fb), end = std::max<double>(ends.FA, ends.FB);
+  return !(end <= high + MOMENT_AGREEMENT * (std::max(1.0, std::fabs(high)) + std::max(1.0, std::fabs(end))));
+}
+
+// Follows a step's move of the bracket: an end that moved to an interior point takes its value.
+void MOVE_ENDS(BracketEnds& ends, float aBefore, float bBefore, float a, float b, float f1Before, float f2Before) {
+  if (a != aBefore) ends.FA = f1Before;
+  if (b != bBefore) ends.FB = f2Before;
+}
+
 struct MomentLane {
   int64_t g = -1;  // search index in scan order; -1 while idle
+  bool bDoubtful = false;  // a near tie at a wide bracket: the exact engine searches again
+  BracketEnds AmpEnds;
   MomentWindow Window;
   MomentAmplitude Amplitude;
   GoldenSearch Amp;  // the amplitude search; the phase search's record is in the worker's GoldenLanes
@@ -207,9 +256,11 @@ struct MomentWorker {
   std::vector<float> Times;   // one normalised window
   int64_t iWindow = -1;
   std::vector<MomentLane> Lanes;
+  std::vector<int64_t> Doubtful;  // searches left to the exact engine
   std::vector<double> Alpha, Beta;  // MOMENT_TERMS_MAX rows of MOMENT_LANES coefficients
   MomentLanes Pass;
   GoldenLanes Phase{};
+  PhaseWatch Watch;  // the phase records' bracket-end values
 };
 
 // Per lane: the padded per-event arrays (six doubles and a float) and the moments and
@@ -235,6 +286,38 @@ uint32_t FEED_PHASES(const KernelInfo& feeder, GoldenLanes& Phase, const float* 
   return ended;
 }
 
+// The doubtful searches of the run, searched again on the exact engine of the kind: the
+// windows' own times side by side, one period node at a time, so that each search is
+// the very search of the scan.
+void EXACT_RECHECK(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, std::vector<int64_t>& Doubtful,
+                   EngineKind kind, int nThreads) {
+  if (Doubtful.empty()) return;
+  const int32_t n = layout.iTwindow;
+  const int32_t nPeriods = layout.nPeriods;
+  std::sort(Doubtful.begin(), Doubtful.end(),
+            [nPeriods](int64_t a, int64_t b) { return a % nPeriods != b % nPeriods ? a % nPeriods < b % nPeriods : a < b; });
+  std::vector<float> Times, Values;
+  for (size_t i0 = 0; i0 < Doubtful.size();) {
+    const int64_t p = Doubtful[i0] % nPeriods + 1;
+    size_t i1 = i0;
+    while (i1 < Doubtful.size() && Doubtful[i1] % nPeriods + 1 == p) ++i1;
+    const int32_t nWindows = static_cast<int32_t>(i1 - i0);
+    TAKE_STORAGE(Times, static_cast<uint64_t>(nWindows) * static_cast<uint64_t>(n), "the moment engine's work tables");
+    Values.resize(static_cast<size_t>(nWindows));
+    for (int32_t k = 0; k < nWindows; ++k) {
+      const float* From = EventTimes + WINDOW_FIRST(layout, Doubtful[i0 + k] / nPeriods + 1);
+      std::copy(From, From + n, Times.begin() + static_cast<int64_t>(k) * n);
+    }
+    const ScanLayout one = MAKE_FIXED_PERIOD_LAYOUT(nWindows * n, n, n, NODE_PERIOD(layout, p));
+    SEARCH_FAST(one, Times.data(), Values.data(), nullptr, kind, nThreads);
+    for (int32_t k = 0; k < nWindows; ++k) {
+      const int64_t g = Doubtful[i0 + k];
+      DeltaLogLik[RESULT_SLOT(layout, g / nPeriods + 1, p)] = Values[static_cast<size_t>(k)];
+    }
+    i0 = i1;
+  }
+}
+
 // Sets lane l's amplitude for its next phase search and starts that search.
 void START_AMPLITUDE(MomentWorker& W, int l, float A, const MomentKernel& kernel) {
   MomentLane& a = W.Lanes[static_cast<size_t>(l)];
@@ -246,6 +329,8 @@ void START_AMPLITUDE(MomentWorker& W, int l, float A, const MomentKernel& kernel
   GoldenSearch phase;
   GOLDEN_START(phase, PHASE_UPPER);
   GOLDEN_LANE_PUT(W.Phase, l, phase);
+  W.Watch.FA[l] = NAN;
+  W.Watch.FB[l] = NAN;
 }
 
 }  // namespace
@@ -315,6 +400,8 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
       W.iWindow = m;
     }
     a.g = g;
+    a.bDoubtful = false;
+    a.AmpEnds = BracketEnds{};
     MOMENT_WINDOW_LOAD(a.Window, W.Times.data(), n, NODE_OMEGA(layout, p), kernel);
     PUT_WINDOW(W.Pass, l, a.Window);
     GOLDEN_START(a.Amp, AMPLITUDE_UPPER);
@@ -329,7 +416,7 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
       TAKE(W, l);
       if (W.Lanes[static_cast<size_t>(l)].g >= 0) busy |= 1u << l;
     }
-    float value[MOMENT_LANES];
+    alignas(64) float value[MOMENT_LANES] = {};
     while (busy != 0 && !bStop.load(std::memory_order_relaxed)) {
       for (int32_t& K : W.Pass.nTerms) K = 0;
       for (uint32_t rest = busy; rest != 0; rest &= rest - 1) {
@@ -346,17 +433,33 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
                                                       W.Pass.Head[l], kernel)
                                           : W.Pass.F[l];
       }
+      for (uint32_t doubt = kernel.Ties(W.Phase, value, W.Watch) & busy; doubt != 0; doubt &= doubt - 1) {
+        W.Lanes[static_cast<size_t>(__builtin_ctz(doubt))].bDoubtful = true;
+      }
       bool bFinished = false;
-      for (uint32_t ended = FEED_PHASES(feeder, W.Phase, value, busy); ended != 0; ended &= ended - 1) {
+      const uint32_t ended0 = FEED_PHASES(feeder, W.Phase, value, busy);
+      kernel.MoveEnds(W.Phase, W.Watch);
+      for (uint32_t ended = ended0; ended != 0; ended &= ended - 1) {
         const int l = __builtin_ctz(ended);
         MomentLane& a = W.Lanes[static_cast<size_t>(l)];
-        if (GOLDEN_FEED(a.Amp, value[l])) {
+        const GoldenSearch s = a.Amp;
+        if (NEAR_TIE_STEP(s.iPending, s.bKeep2, s.f1, s.f2, s.L, value[l], AMPLITUDE_UPPER, a.AmpEnds)) {
+          a.bDoubtful = true;
+        }
+        const bool bMore = GOLDEN_FEED(a.Amp, value[l]);
+        MOVE_ENDS(a.AmpEnds, s.a, s.b, a.Amp.a, a.Amp.b, s.iPending == 1 ? value[l] : s.f1,
+                  s.iPending == 2 ? value[l] : s.f2);
+        if (bMore) {
           START_AMPLITUDE(W, l, a.Amp.Trial, kernel);
           continue;
         }
         DeltaLogLik[RESULT_SLOT(layout, a.g / nPeriods + 1, a.g % nPeriods + 1)] = value[l];
-        Done[a.g].store(1, std::memory_order_release);
-        bFinished = true;
+        if (a.bDoubtful) {
+          W.Doubtful.push_back(a.g);  // done once the exact engine has searched it again
+        } else {
+          Done[a.g].store(1, std::memory_order_release);
+          bFinished = true;
+        }
         TAKE(W, l);
         if (a.g < 0) busy &= ~(1u << l);
       }
@@ -378,6 +481,12 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
     }
     WORK(workers[0], true);
     JOIN();
+    if (!bStop.load()) {
+      std::vector<int64_t> Doubtful;
+      for (MomentWorker& W : workers) Doubtful.insert(Doubtful.end(), W.Doubtful.begin(), W.Doubtful.end());
+      EXACT_RECHECK(layout, EventTimes, DeltaLogLik, Doubtful, kind, nThreads);
+      for (const int64_t g : Doubtful) Done[g].store(1, std::memory_order_relaxed);
+    }
     REPORT();
   } catch (...) {
     bStop.store(true);

@@ -9,8 +9,16 @@
 #include <cstdint>
 
 #include "engine.h"
+#include "lanes.h"
 
 constexpr int MOMENT_LANES = 16;
+
+// An evaluation of the series lies within MOMENT_AGREEMENT max(1, |value|) of FUNCTI's.
+constexpr double MOMENT_AGREEMENT = 2.0e-5;
+// Brackets at least this wide (a share of the searched interval) take a near tie as a
+// possible turn to another maximum.
+constexpr double MOMENT_TIE_REACH = 1.0e-2;
+
 // The per-event work takes the events in blocks of this many (arrays padded with zeros).
 constexpr int32_t MOMENT_EVENT_BLOCK = 16;
 
@@ -36,6 +44,18 @@ struct MomentLanes {
   alignas(64) double SinFI[MOMENT_LANES];
 };
 
+// What the engine watches in its lanes' phase searches: the values at each bracket's
+// ends where known (not a number while an end is the searched interval's own), and a
+// step's bracket and compared values before it.
+struct PhaseWatch {
+  alignas(64) float FA[MOMENT_LANES];
+  alignas(64) float FB[MOMENT_LANES];
+  alignas(64) float a[MOMENT_LANES];
+  alignas(64) float b[MOMENT_LANES];
+  alignas(64) float f1[MOMENT_LANES];
+  alignas(64) float f2[MOMENT_LANES];
+};
+
 struct MomentKernel {
   // F (and Head, CosFI, SinFI) for every lane of the pass.
   void (*Pass)(MomentLanes& lanes);
@@ -50,6 +70,15 @@ struct MomentKernel {
   // y[j] = log(x[j]) for j < n (a multiple of 8); x that is not a positive normal number
   // gets std::log's value.
   void (*Logs)(const double* x, double* y, int32_t n);
+  // Before every lane's phase step that takes value[l] (GOLDEN_FEED's): the lanes whose
+  // step compares two values near a tie (within MOMENT_AGREEMENT max(1, |f|) of each
+  // other) while the bracket is at least MOMENT_TIE_REACH of the phase interval wide, and
+  // no end's value lies below the higher of the two (within the same margin) or an end's
+  // value is unknown: the other branch may lead to another maximum. Keeps the step's
+  // bracket and values in watch.
+  uint32_t (*Ties)(const GoldenLanes& g, const float* value, PhaseWatch& watch);
+  // After the step: an end that moved takes the value of the interior point it moved to.
+  void (*MoveEnds)(const GoldenLanes& g, PhaseWatch& watch);
 };
 
 // The moment kernel of an engine kind (the kinds' table, dispatch.h); a kind the

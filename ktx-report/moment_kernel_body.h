@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "likelihood.h"
 #include "moment_kernel.h"
 
 namespace {
@@ -238,6 +239,62 @@ void MOMENTS(const double* Cos, const double* Sin, double* PowRe, double* PowIm,
   }
 }
 
+
+// The watch over the lanes' phase steps, in vectors of the 16 lanes (no branch on the
+// comparisons, which no predictor can foresee).
+typedef float F16 __attribute__((vector_size(64)));
+typedef int32_t I16 __attribute__((vector_size(64)));
+static_assert(MOMENT_LANES == 16, "a vector holds every lane");
+
+inline F16 LOAD16(const float* p) {
+  F16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline I16 LANE_MASK(uint32_t bits) {
+  const I16 bit = {1 << 0, 1 << 1, 1 << 2,  1 << 3,  1 << 4,  1 << 5,  1 << 6,  1 << 7,
+                   1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 12, 1 << 13, 1 << 14, 1 << 15};
+  return (bit & static_cast<int32_t>(bits)) != 0;
+}
+inline uint32_t MASK_BITS(I16 mask) {
+  uint32_t bits = 0;
+  for (int l = 0; l < 16; ++l) bits |= static_cast<uint32_t>(mask[l] & 1) << l;
+  return bits;
+}
+inline F16 ABS_AT_LEAST_1(F16 x) {
+  const F16 a = x < 0 ? -x : x;
+  return a > 1.0f ? a : F16{} + 1.0f;
+}
+inline F16 MAX16(F16 a, F16 b) { return a > b ? a : b; }
+
+
+inline void STORE16(float* p, F16 v) { std::memcpy(p, &v, sizeof v); }
+
+uint32_t TIES(const GoldenLanes& g, const float* value, PhaseWatch& w) {
+  const I16 p1 = LANE_MASK(g.Pending1), p2 = LANE_MASK(g.Pending2), k2 = LANE_MASK(g.Keep2);
+  const F16 v = LOAD16(value);
+  const F16 f1 = p1 ? v : LOAD16(g.f1), f2 = p2 ? v : LOAD16(g.f2);
+  STORE16(w.a, LOAD16(g.a));
+  STORE16(w.b, LOAD16(g.b));
+  STORE16(w.f1, f1);
+  STORE16(w.f2, f2);
+  const float agree = static_cast<float>(MOMENT_AGREEMENT);
+  const I16 compared = p2 | (p1 & k2);
+  const I16 wide = LOAD16(g.L) >= static_cast<float>(MOMENT_TIE_REACH) * PHASE_UPPER;
+  const F16 d = f1 - f2;
+  const I16 tie = !((d < 0 ? -d : d) > agree * (ABS_AT_LEAST_1(f1) + ABS_AT_LEAST_1(f2)));
+  const F16 FA = LOAD16(w.FA), FB = LOAD16(w.FB);
+  const I16 unknown = (FA != FA) | (FB != FB);
+  const F16 high = MAX16(f1, f2), end = MAX16(FA, FB);
+  const I16 endsHigh = !(end <= high + agree * (ABS_AT_LEAST_1(high) + ABS_AT_LEAST_1(end)));
+  return MASK_BITS(compared & wide & tie & (unknown | endsHigh));
+}
+
+void MOVE_ENDS(const GoldenLanes& g, PhaseWatch& w) {
+  STORE16(w.FA, LOAD16(g.a) != LOAD16(w.a) ? LOAD16(w.f1) : LOAD16(w.FA));
+  STORE16(w.FB, LOAD16(g.b) != LOAD16(w.b) ? LOAD16(w.f2) : LOAD16(w.FB));
+}
+
 }  // namespace
 
-MomentKernel MOMENT_KERNEL_NAME() { return MomentKernel{PASS, SIN_COS, MOMENTS, LOGS}; }
+MomentKernel MOMENT_KERNEL_NAME() { return MomentKernel{PASS, SIN_COS, MOMENTS, LOGS, TIES, MOVE_ENDS}; }

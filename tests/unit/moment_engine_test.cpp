@@ -11,6 +11,10 @@
 #include "layout.h"
 #include "likelihood.h"
 #include "moment_engine.h"
+#include "null_refinement.h"
+#include "null_scan.h"
+#include "null_windows.h"
+#include "simulate.h"
 #include "search.h"
 
 namespace {
@@ -87,10 +91,10 @@ TEST(MomentEngine, SeriesGivesFunctiWithinItsChainsRounding) {
   EXPECT_GT(nPlain, 0);
 }
 
-// Whole scans: nearly every increment within 1e-5 of the plain scan's (relative to
-// max(1, |value|)); a search whose two trial values lie within the chain's rounding may
-// take the other branch, so a few may lie further. Neither the threads (and so which
-// searches share a vector pass) nor the instruction set change anything.
+// Whole scans: every increment within MOMENT_AGREEMENT max(1, |value|) of the plain
+// scan's (a search that met a near tie where the other branch may lead elsewhere is the
+// exact engine's own). Neither the threads (and so which searches share a vector pass)
+// nor the instruction set change anything.
 TEST(MomentEngine, ScanAgreesWithThePlainScanAndIgnoresTheThreads) {
   std::mt19937_64 rng(8);
   for (bool bModulated : {false, true}) {
@@ -110,13 +114,51 @@ TEST(MomentEngine, ScanAgreesWithThePlainScanAndIgnoresTheThreads) {
     }
     ASSERT_EQ(Reported.size(), nValues);
     for (size_t g = 0; g < nValues; ++g) EXPECT_EQ(Reported[g], static_cast<int64_t>(g));
-    size_t nClose = 0;
     for (size_t g = 0; g < nValues; ++g) {
       const double d = std::fabs(static_cast<double>(One[g]) - Plain[g]);
-      nClose += d <= 1e-5 * std::max(1.0, std::fabs(static_cast<double>(Plain[g])));
-      EXPECT_LE(d, 0.05 * std::max(1.0, std::fabs(static_cast<double>(Plain[g])))) << g;
+      EXPECT_LE(d, MOMENT_AGREEMENT * std::max(1.0, std::fabs(static_cast<double>(Plain[g])))) << g;
     }
-    EXPECT_GE(nClose, nValues * 97 / 100) << nClose << " of " << nValues;
+  }
+}
+
+// The refinement's promise on a small Poisson null: every comparison of an observed value
+// with a null cell, and with a null window's largest cell, comes out as on the exact
+// engine's cells. The observed values include exact null cells themselves (ties) and
+// values a hair away from them.
+TEST(MomentEngine, RefinedCellsRankAsTheExactEnginesCells) {
+  const int64_t N = 60;
+  const int32_t W = 80, P = 10;
+  Progress progress;
+  std::vector<float> Exact, Cells;
+  SIMULATE_POISSON_NULL(3, N, W, P, REPORT_ENGINE(2), Exact, progress);
+  SIMULATE_POISSON_NULL(3, N, W, P, SIMULATION_ENGINE(2, false), Cells, progress);
+  std::vector<float> Observed;
+  for (size_t i = 0; i < Exact.size(); i += 7) {
+    Observed.push_back(Exact[i]);
+    Observed.push_back(std::nextafter(Exact[i], INFINITY));
+    Observed.push_back(std::nextafter(Exact[i], -INFINITY));
+  }
+  for (int64_t s = 0; s < N; s += 5) {
+    Observed.push_back(*std::max_element(Exact.begin() + s * P, Exact.begin() + (s + 1) * P));
+  }
+  Observed.push_back(NAN);
+  const MakeWindow make = [&](int64_t s, float* Times, std::vector<double>& Work) {
+    MAKE_POISSON_WINDOWS(3, s, 1, W, Times, Work);
+  };
+  const RefineCounts counts = REFINE_NULL_CELLS(make, N, W, P, Observed.data(), Observed.size(), REPORT_ENGINE(1),
+                                                Cells, progress);
+  EXPECT_GT(counts.nCells, 0);
+  EXPECT_LT(counts.nCells, static_cast<int64_t>(Cells.size()));
+  const auto MAXIMA = [&](const std::vector<float>& c) {
+    std::vector<float> m;
+    for (int64_t s = 0; s < N; ++s) m.push_back(*std::max_element(c.begin() + s * P, c.begin() + (s + 1) * P));
+    return m;
+  };
+  const std::vector<float> ExactMaxima = MAXIMA(Exact), Maxima = MAXIMA(Cells);
+  for (const float v : Observed) {
+    const auto REACHING = [v](const std::vector<float>& c) { return std::count_if(c.begin(), c.end(), [v](float x) { return x >= v; }); };
+    EXPECT_EQ(REACHING(Cells), REACHING(Exact)) << v;
+    EXPECT_EQ(REACHING(Maxima), REACHING(ExactMaxima)) << v;
   }
 }
 
