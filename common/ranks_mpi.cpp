@@ -77,11 +77,6 @@ int RANK_CORES() {
   return std::clamp(n, 1, 1024);
 }
 
-void RANK_SHARE(int64_t n, int r, int64_t& iFirst, int64_t& nCount) {
-  iFirst = n * r / gSize;
-  nCount = n * (r + 1) / gSize - iFirst;
-}
-
 void SEND_ORDER(const RankOrder& order) {
   RankOrder copy = order;
   CHECK(MPI_Bcast(&copy, sizeof copy, MPI_BYTE, 0, MPI_COMM_WORLD), "an order");

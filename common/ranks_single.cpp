@@ -14,11 +14,6 @@ int RANK_CORES() {
   return n < 1 ? 1 : static_cast<int>(std::min(n, 1024u));
 }
 
-void RANK_SHARE(int64_t n, int, int64_t& iFirst, int64_t& nCount) {
-  iFirst = 0;
-  nCount = n;
-}
-
 void SEND_ORDER(const RankOrder&) {}
 void AWAIT_ORDER(RankOrder& order) { order = RankOrder(); }
 void ORDER_DONE() {}

@@ -6,17 +6,11 @@
 
 namespace {
 
-// Rank r's block: windows iFirst + 1 .. iFirst + nCount of the layout, as a layout of its
-// own over the events from its first window's first. Everything but the window count
-// and the catalogue's length is the whole scan's, so each search sees the same window
-// and the same period nodes.
+// Rank r's block of windows: its share of them, in order.
 ScanLayout BLOCK_LAYOUT(const ScanLayout& layout, int r, int64_t& iFirst) {
   int64_t nCount = 0;
   RANK_SHARE(layout.nWindows, r, iFirst, nCount);
-  ScanLayout block = layout;
-  block.nWindows = static_cast<int32_t>(nCount);
-  block.nMoments = nCount > 0 ? WINDOW_END(layout, iFirst + nCount) - static_cast<int32_t>(WINDOW_FIRST(layout, iFirst + 1)) : 0;
-  return block;
+  return WINDOW_BLOCK(layout, iFirst, nCount);
 }
 
 void SCAN_SHARED(const SearchEngine& engine, int64_t Tag, int64_t nThreads, const ScanLayout& layout,
@@ -62,6 +56,14 @@ void SCAN_SHARED(const SearchEngine& engine, int64_t Tag, int64_t nThreads, cons
 }
 
 }  // namespace
+
+ScanLayout WINDOW_BLOCK(const ScanLayout& layout, int64_t iFirst, int64_t nCount) {
+  ScanLayout block = layout;
+  block.nWindows = static_cast<int32_t>(nCount);
+  block.nMoments =
+      nCount > 0 ? WINDOW_END(layout, iFirst + nCount) - static_cast<int32_t>(WINDOW_FIRST(layout, iFirst + 1)) : 0;
+  return block;
+}
 
 SearchEngine SHARED_SEARCH_ENGINE(const SearchEngine& engine, int64_t Tag, int64_t nThreads) {
   if (RANK_COUNT() == 1) return engine;

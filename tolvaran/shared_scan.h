@@ -11,6 +11,12 @@
 
 constexpr int64_t ORDER_SCAN = ORDER_FIRST_WORK;
 
+// Windows iFirst + 1 .. iFirst + nCount of a scan as a layout of their own, over the
+// events from the first one's first (EventTimes + WINDOW_FIRST(layout, iFirst + 1)).
+// Everything but the window count and the catalogue's length is the whole scan's, so
+// each search sees the same window and the same period nodes.
+ScanLayout WINDOW_BLOCK(const ScanLayout& layout, int64_t iFirst, int64_t nCount);
+
 // An engine that asks the ranks to share each scan, each using engine; the engine itself
 // when the run has one rank. Tag and nThreads travel with the order, for a program whose
 // other ranks choose their engine by them (SERVE_SCAN's caller). progress is called on
