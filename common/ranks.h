@@ -61,6 +61,8 @@ void BROADCAST_DOUBLES(std::vector<double>& Values);
 // Point to point, in pieces of any size: rank 0 to a rank and back.
 void SEND_FLOATS(int rank, const float* data, int64_t n);
 void RECEIVE_FLOATS(int rank, float* data, int64_t n);
+void SEND_DOUBLES(int rank, const double* data, int64_t n);
+void RECEIVE_DOUBLES(int rank, double* data, int64_t n);
 
 // Rank 0's orderly end from main: the other ranks end with status; returns status.
 int END_RANKS(int status);

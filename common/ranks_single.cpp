@@ -21,4 +21,6 @@ void BROADCAST_BYTES(void*, uint64_t) {}
 void BROADCAST_DOUBLES(std::vector<double>&) {}
 void SEND_FLOATS(int, const float*, int64_t) {}
 void RECEIVE_FLOATS(int, float*, int64_t) {}
+void SEND_DOUBLES(int, const double*, int64_t) {}
+void RECEIVE_DOUBLES(int, double*, int64_t) {}
 int END_RANKS(int status) { return status; }
