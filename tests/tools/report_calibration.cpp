@@ -30,7 +30,7 @@
 // Poisson null beside it, and the share of cells at p_cell <= 0.01 by period node.
 //
 // In both, file k (from 0) draws its null tables from seed S + k (default 1).
-// tests/tools/clustered_calibration.sh makes the catalogues and runs them.
+// tests/tools/null_calibration.sh makes the catalogues and runs them.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -162,8 +162,8 @@ void POISSON_NULL_ON(const std::vector<float>& D, const ScanLayout& scanned, int
 // 0.7 % at N = 999, beyond the binomial error of a few thousand windows).
 int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, uint64_t iSeed, bool bMagnitudes, double Planted,
                           const std::vector<std::string>& Files) {
-  Tally clustered, poisson;
-  int64_t nFound = 0, nFits = 0;
+  Tally clustered, poisson, fitted;
+  int64_t nFound = 0, nFits = 0, nShown = 0;
   double SumN = 0.0, SumN2 = 0.0, SumZ = 0.0;
   const auto t0 = std::chrono::steady_clock::now();
   for (size_t k = 0; k < Files.size(); ++k) {
@@ -180,18 +180,37 @@ int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, uint64_t iSeed, bool 
     const ScanLayout layout = MAKE_SCAN_LAYOUT(static_cast<int32_t>(Times.size()), P, W, W);
     std::vector<double> Periods(static_cast<size_t>(P));
     for (int32_t p = 1; p <= P; ++p) Periods[p - 1] = NODE_PERIOD(layout, p);
+    // The null as ktx-report judges by it, and (where they differ) the fit as it stands.
+    const SelfExcitingModel judged = NULL_MODEL_OF(model);
     std::vector<float> Z, Cells;
-    OBSERVED_CONDITIONAL_GAINS(model, Times, Mags, layout.nWindows, W, W, Periods, Z);
+    OBSERVED_CONDITIONAL_GAINS(judged, Times, Mags, layout.nWindows, W, W, Periods, Z);
     Progress progress;
     START_PROGRESS(progress, "clustered null", N * P);
-    if (!SIMULATE_CLUSTERED_NULL(model, Mags, iFileSeed, N, W, Periods, 0, Cells, progress, reason)) {
+    if (!SIMULATE_CLUSTERED_NULL(judged, Mags, iFileSeed, N, W, Periods, 0, Cells, progress, reason)) {
       std::printf("%s: %s\n", File.c_str(), reason.c_str());
       continue;
     }
     END_PROGRESS(progress);
     NullTable table;
     MAKE_NULL_TABLE(Cells, N, P, table, true);
-    Tally here, herePoisson;
+    Tally here, herePoisson, hereFitted;
+    if (TRIGGERING_SHOWN(model)) {
+      hereFitted.n = -1;  // the same as the null's: filled in below
+    } else {
+      std::vector<float> Zf, CellsF;
+      OBSERVED_CONDITIONAL_GAINS(model, Times, Mags, layout.nWindows, W, W, Periods, Zf);
+      if (SIMULATE_CLUSTERED_NULL(model, Mags, iFileSeed, N, W, Periods, 0, CellsF, progress, reason)) {
+        NullTable fitted;
+        MAKE_NULL_TABLE(CellsF, N, P, fitted, true);
+        for (int32_t m = 0; m < layout.nWindows; ++m) {
+          float Max = -INFINITY;
+          for (int32_t p = 0; p < P; ++p) Max = std::max(Max, Zf[static_cast<size_t>(p) * layout.nWindows + m]);
+          Probability prob;
+          PROBABILITY_OF_REACHING(fitted.MaximaSorted, Max, prob);
+          COUNT(hereFitted, prob.p);
+        }
+      }
+    }
     int64_t hFound = 0;
     {
       ScanLayout scanned;
@@ -222,11 +241,17 @@ int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, uint64_t iSeed, bool 
                             : "",
                 static_cast<long long>(here.n05), static_cast<long long>(here.n01));
     if (Planted > 0.0) std::printf(", period found: %lld", static_cast<long long>(hFound));
-    std::printf("; Poisson null: %lld, %lld\n", static_cast<long long>(herePoisson.n05),
+    std::printf("; Poisson null: %lld, %lld", static_cast<long long>(herePoisson.n05),
                 static_cast<long long>(herePoisson.n01));
+    if (hereFitted.n < 0) hereFitted = here;
+    else std::printf("; no triggering shown, the fit as it stands: %lld, %lld", static_cast<long long>(hereFitted.n05),
+                     static_cast<long long>(hereFitted.n01));
+    std::printf("\n");
     std::fflush(stdout);
     clustered.n += here.n, clustered.n05 += here.n05, clustered.n01 += here.n01;
     poisson.n += herePoisson.n, poisson.n05 += herePoisson.n05, poisson.n01 += herePoisson.n01;
+    fitted.n += hereFitted.n, fitted.n05 += hereFitted.n05, fitted.n01 += hereFitted.n01;
+    nShown += TRIGGERING_SHOWN(model);
     nFound += hFound;
     ++nFits;
     SumN += model.Branching;
@@ -235,8 +260,11 @@ int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, uint64_t iSeed, bool 
   }
   std::printf("all (%.1f s):\n", SECONDS_SINCE(t0));
   PRINT_TALLY("  clustered null", clustered);
+  PRINT_TALLY("  the same, simulated from the fit as it stands", fitted);
   PRINT_TALLY("  Poisson null on the same windows", poisson);
   if (nFits > 0) {
+    std::printf("  fits that show triggering (n above two standard errors): %lld of %lld\n",
+                static_cast<long long>(nShown), static_cast<long long>(nFits));
     const double Mean = SumN / nFits;
     std::printf("  fitted branching ratio over %lld catalogues: mean %.3f, sd %.3f, mean n / se %.2f\n",
                 static_cast<long long>(nFits), Mean, std::sqrt(std::max(0.0, SumN2 / nFits - Mean * Mean)),
