@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "console.h"
 #include "descriptors.h"
 
 #ifndef TM_VERSION
@@ -43,8 +44,8 @@ OptionTaker TAKE_INTEGER(Int& iValue, Int iLeast, Int iMost) {
 // Exits with status, the text written whole on the descriptor (or status 2 when it
 // cannot be written).
 [[noreturn]] void WRITE_AND_EXIT(int fd, const std::string& text, int status) {
-  if (WRITE_ALL(fd, text.data(), text.size()) != 0) std::_Exit(2);
-  std::_Exit(status);
+  if (WRITE_ALL(fd, text.data(), text.size()) != 0) END_PROGRAM(2);
+  END_PROGRAM(status);
 }
 
 }  // namespace

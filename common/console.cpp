@@ -28,6 +28,7 @@ LineSource gConsole;           // standard input, for every answer
 bool gbDialogue = true;        // false when options replace the dialogue
 std::string gRunFolder;        // the run folder of a run without dialogue
 std::string gOut;              // console output not yet written
+void (*gEndHook)(int) = nullptr;  // runs before every exit but a signal's
 
 void WRITE_STDOUT(const char* data, size_t n) {
   const int err = WRITE_ALL(STDOUT_FILENO, data, n);
@@ -249,7 +250,7 @@ void NORMAL_END() {
   if (gbTerminal && gbLineFeedHeld) gOut += '\n';
   gbLineFeedHeld = false;
   FLUSH_CONSOLE();
-  std::_Exit(0);
+  END_PROGRAM(0);
 }
 
 void WRITE_RECORD(char cControl, std::string_view text) {
@@ -333,7 +334,7 @@ void PAUSE_AND_STOP(std::string_view Cause, std::string_view File) {
     FLUSH_CONSOLE();
     DISCARD_UNFINISHED_OUTPUTS();
     WRITE_STDERR_LINE(Fault);
-    std::_Exit(1);
+    END_PROGRAM(1);
   }
   WRITE_LINE("Press <Enter> to terminate...");
   // A script that runs out of answers here learns why the run stopped.
@@ -343,7 +344,7 @@ void PAUSE_AND_STOP(std::string_view Cause, std::string_view File) {
   gOut += gbTerminal ? "\n" : "\r\n";
   FLUSH_CONSOLE();
   DISCARD_UNFINISHED_OUTPUTS();
-  std::_Exit(1);
+  END_PROGRAM(1);
 }
 
 void REPORT_AND_STOP(std::string_view message, std::string_view File) {
@@ -365,5 +366,26 @@ void ABNORMAL_END(std::string_view condition) {
   // The report goes out even when standard output cannot take the lines before it.
   (void)WRITE_ALL(STDOUT_FILENO, gOut.data(), gOut.size());
   WRITE_STDERR_LINE(condition);
-  std::_Exit(2);
+  END_PROGRAM(2);
+}
+
+void END_PROGRAM(int status) {
+  // Cleared first: an end inside the hook itself exits at once.
+  void (*hook)(int) = gEndHook;
+  gEndHook = nullptr;
+  if (hook != nullptr) hook(status);
+  std::_Exit(status);
+}
+
+void SET_END_HOOK(void (*hook)(int status)) { gEndHook = hook; }
+
+void CONSOLE_STDOUT_FORWARDED() { gbTerminal = false; }
+
+void CONSOLE_QUIET_OUTSIDE_SIGNALS() {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPWR, SIGVTALRM,
+                        SIGPROF, SIGIO}) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) signal(sig, SIG_DFL);
+  }
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signal(sig, SIG_DFL);
 }

@@ -83,3 +83,19 @@ void SET_STDERR_LINE_OPEN(bool bOpen);
 // A condition the dialogue does not handle: one line on stderr that names it, and exit
 // status 2.
 [[noreturn]] void ABNORMAL_END(std::string_view condition);
+
+// Every end of the program but a signal's goes through END_PROGRAM: the hook given to
+// SET_END_HOOK runs first (a run shared among processes ends its other ranks there),
+// then the process exits with status.
+[[noreturn]] void END_PROGRAM(int status);
+void SET_END_HOOK(void (*hook)(int status));
+
+// Standard output is a launcher's forwarding channel (the ranks of a shared run), which
+// may show itself as a terminal: the records are written as to a file, whatever it says.
+void CONSOLE_STDOUT_FORWARDED();
+
+// For a rank other than 0 of a shared run: the signals that come from outside (a
+// control-C, kill, the launcher ending the job) end it silently, by their default action.
+// Rank 0 reports them; its own faults' signals (a segmentation fault, an abort) are
+// still reported by the rank they hit.
+void CONSOLE_QUIET_OUTSIDE_SIGNALS();

@@ -7,6 +7,7 @@
 
 #include "engine.h"
 #include "likelihood.h"
+#include "ranks.h"
 #include "scan.h"
 #include "storage.h"
 
@@ -138,7 +139,7 @@ double PEAK_TIME(double t0, double c, double TauLast, float Omega, float FI) {
 }
 
 void FOR_EACH_ON_THREADS(int64_t n, int nThreads, const std::function<void(int64_t)>& f) {
-  const int nWorkers = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(nThreads > 0 ? nThreads : ENGINE_THREADS(), n)));
+  const int nWorkers = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(nThreads > 0 ? nThreads : RANK_CORES(), n)));
   std::atomic<int64_t> next{0};
   const auto work = [&]() {
     for (int64_t k; (k = next.fetch_add(1)) < n;) f(k);
@@ -171,7 +172,7 @@ void FIT_CELLS(const ScanLayout& layout, const std::vector<float>& EventTimes, i
     fits.PeakTime.assign(static_cast<size_t>(nCells), NAN);
   }
   SEARCH_FAST_FIT(layout, EventTimes.data(), D.data(), A.data(), FI.data(), nullptr, ENGINE_BEST(),
-                  nThreads > 0 ? nThreads : ENGINE_THREADS());
+                  nThreads > 0 ? nThreads : RANK_CORES());
   const int32_t n = layout.iTwindow;
   FOR_EACH_ON_THREADS(layout.nWindows, nThreads, [&](int64_t k) {
     const int64_t m = k + 1;

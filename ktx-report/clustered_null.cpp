@@ -6,6 +6,7 @@
 #include <numeric>
 #include <thread>
 
+#include "ranks.h"
 #include "report_fields.h"
 #include "storage.h"
 
@@ -15,6 +16,8 @@ constexpr double TWO_PI = 6.283185307179586;
 constexpr int32_t MAX_NEWTON_STEPS = 60;
 // Simulated catalogues hold about this many events each, after their burn-in.
 constexpr int64_t SEGMENT_EVENTS = int64_t{1} << 16;
+// The windows of W events that a segment gives.
+int64_t SEGMENT_WINDOWS(int32_t W) { return std::max<int64_t>(1, SEGMENT_EVENTS / W); }
 
 // A window's intensity, linear in its parameters theta: lambda_i = sum_a theta_a x_a(i),
 // the columns x_a given at each event, their integrals over the window in X.
@@ -319,6 +322,89 @@ bool SIMULATE_SEGMENT(const SelfExcitingModel& model, const std::vector<double>&
   }
 }
 
+// Segments iBegin .. iEnd - 1 of the null, in rounds of one segment per thread, so that
+// the progress line moves between them; Cells holds the windows from segment iBegin's
+// first on. The progress (when given) advances by Scale times the searches done here.
+// False when a simulated cascade runs away.
+bool SIMULATE_SEGMENTS(const SelfExcitingModel& model, const std::vector<double>& Magnitudes, uint64_t iSeed,
+                       int64_t nSimulations, int32_t iTwindow, const std::vector<double>& Periods, int nThreads,
+                       int64_t iBegin, int64_t iEnd, float* Cells, Progress* progress, double Scale) {
+  const int64_t P = static_cast<int64_t>(Periods.size());
+  const int64_t nPerSegment = SEGMENT_WINDOWS(iTwindow);
+  const int nWorkers = std::max(1, nThreads > 0 ? nThreads : RANK_CORES());
+  const int64_t nDone0 = progress != nullptr ? progress->nDone : 0;
+  std::atomic<bool> bFailed{false};
+  for (int64_t iStart = iBegin; iStart < iEnd; iStart += nWorkers) {
+    const int64_t iStop = std::min<int64_t>(iEnd, iStart + nWorkers);
+    std::vector<std::thread> Workers;
+    for (int64_t s = iStart; s < iStop; ++s) {
+      Workers.emplace_back([&, s]() {
+        const int64_t iFirst = s * nPerSegment;
+        const int32_t nHere = static_cast<int32_t>(std::min<int64_t>(nPerSegment, nSimulations - iFirst));
+        if (!SIMULATE_SEGMENT(model, Magnitudes, iSeed, s, nHere, iTwindow, Periods,
+                              Cells + (iFirst - iBegin * nPerSegment) * P)) {
+          bFailed = true;
+        }
+      });
+    }
+    for (std::thread& w : Workers) w.join();
+    if (bFailed) return false;
+    if (progress != nullptr) {
+      const int64_t nWindows = std::min<int64_t>(nSimulations, iStop * nPerSegment) - iBegin * nPerSegment;
+      ADVANCE_PROGRESS(*progress,
+                       nDone0 + static_cast<int64_t>(Scale * static_cast<double>(nWindows * P)) - progress->nDone);
+    }
+  }
+  return true;
+}
+
+const char* const RUNAWAY = "a catalogue simulated from the fitted model ran away (its cascade of offspring did not die out)";
+
+// The model as doubles, to send to the other ranks, and back: every field, exactly.
+std::vector<double> PACK_MODEL(const SelfExcitingModel& m) {
+  std::vector<double> v{m.TimeUnit, m.Mu, m.MuSE, m.Branching, m.BranchingSE, m.bMagnitudes ? 1.0 : 0.0,
+                        m.Alpha, m.AlphaSE, m.M0, m.MeanProductivity, m.LogLik, static_cast<double>(m.nIterations)};
+  for (const std::vector<double>* a : {&m.Tau, &m.Weight, &m.WeightSE}) {
+    v.push_back(static_cast<double>(a->size()));
+    v.insert(v.end(), a->begin(), a->end());
+  }
+  return v;
+}
+
+SelfExcitingModel UNPACK_MODEL(const std::vector<double>& v) {
+  SelfExcitingModel m;
+  size_t at = 0;
+  const auto NEXT = [&]() { return at < v.size() ? v[at++] : 0.0; };
+  m.TimeUnit = NEXT();
+  m.Mu = NEXT();
+  m.MuSE = NEXT();
+  m.Branching = NEXT();
+  m.BranchingSE = NEXT();
+  m.bMagnitudes = NEXT() != 0.0;
+  m.Alpha = NEXT();
+  m.AlphaSE = NEXT();
+  m.M0 = NEXT();
+  m.MeanProductivity = NEXT();
+  m.LogLik = NEXT();
+  m.nIterations = static_cast<int64_t>(NEXT());
+  for (std::vector<double>* a : {&m.Tau, &m.Weight, &m.WeightSE}) {
+    const size_t n = static_cast<size_t>(NEXT());
+    for (size_t k = 0; k < n; ++k) a->push_back(NEXT());
+  }
+  return m;
+}
+
+// The windows of rank r's share of the segments: the first and how many.
+void RANK_WINDOWS(int64_t nSimulations, int32_t iTwindow, int r, int64_t& iBegin, int64_t& iEnd, int64_t& iFirst,
+                  int64_t& nWindows) {
+  const int64_t nPerSegment = SEGMENT_WINDOWS(iTwindow);
+  int64_t nCount = 0;
+  RANK_SHARE((nSimulations + nPerSegment - 1) / nPerSegment, r, iBegin, nCount);
+  iEnd = iBegin + nCount;
+  iFirst = iBegin * nPerSegment;
+  nWindows = std::max<int64_t>(0, std::min(nSimulations, iEnd * nPerSegment) - iFirst);
+}
+
 }  // namespace
 
 bool SIMULATE_CLUSTERED_NULL(const SelfExcitingModel& model, const std::vector<double>& Magnitudes, uint64_t iSeed,
@@ -326,29 +412,64 @@ bool SIMULATE_CLUSTERED_NULL(const SelfExcitingModel& model, const std::vector<d
                              int nThreads, std::vector<float>& Cells, Progress& progress, std::string& reason) {
   const int64_t P = static_cast<int64_t>(Periods.size());
   TAKE_STORAGE(Cells, static_cast<uint64_t>(nSimulations) * static_cast<uint64_t>(P), "the simulated gains");
-  const int32_t nPerSegment = static_cast<int32_t>(std::max<int64_t>(1, SEGMENT_EVENTS / iTwindow));
-  const int64_t nSegments = (nSimulations + nPerSegment - 1) / nPerSegment;
-  const int nWorkers = std::max(1, nThreads > 0 ? nThreads : static_cast<int>(std::thread::hardware_concurrency()));
-  std::atomic<bool> bFailed{false};
-  // Rounds of one segment per worker, so that the progress line moves between them.
-  for (int64_t iStart = 0; iStart < nSegments; iStart += nWorkers) {
-    const int64_t iEnd = std::min<int64_t>(nSegments, iStart + nWorkers);
-    std::vector<std::thread> Workers;
-    for (int64_t s = iStart; s < iEnd; ++s) {
-      Workers.emplace_back([&, s]() {
-        const int64_t iFirst = s * nPerSegment;
-        const int32_t nHere = static_cast<int32_t>(std::min<int64_t>(nPerSegment, nSimulations - iFirst));
-        if (!SIMULATE_SEGMENT(model, Magnitudes, iSeed, s, nHere, iTwindow, Periods, Cells.data() + iFirst * P)) {
-          bFailed = true;
-        }
-      });
+  if (RANK_COUNT() == 1) {
+    const int64_t nSegments = (nSimulations + SEGMENT_WINDOWS(iTwindow) - 1) / SEGMENT_WINDOWS(iTwindow);
+    if (SIMULATE_SEGMENTS(model, Magnitudes, iSeed, nSimulations, iTwindow, Periods, nThreads, 0, nSegments,
+                          Cells.data(), &progress, 1.0)) {
+      return true;
     }
-    for (std::thread& w : Workers) w.join();
-    if (bFailed) {
-      reason = "a catalogue simulated from the fitted model ran away (its cascade of offspring did not die out)";
-      return false;
-    }
-    ADVANCE_PROGRESS(progress, std::min<int64_t>(nSimulations, iEnd * nPerSegment) * P - progress.nDone);
+    reason = RUNAWAY;
+    return false;
   }
-  return true;
+  // Each rank its share of the segments; rank 0's progress stands for all.
+  RankOrder order;
+  order.iKind = ORDER_CLUSTERED;
+  order.Values[0] = static_cast<int64_t>(iSeed);
+  order.Values[1] = nSimulations;
+  order.Values[2] = iTwindow;
+  order.Values[3] = nThreads;
+  SEND_ORDER(order);
+  std::vector<double> Model = PACK_MODEL(model), Mags = Magnitudes, Per = Periods;
+  BROADCAST_DOUBLES(Model);
+  BROADCAST_DOUBLES(Mags);
+  BROADCAST_DOUBLES(Per);
+  int64_t iBegin = 0, iEnd = 0, iFirst = 0, nWindows = 0;
+  RANK_WINDOWS(nSimulations, iTwindow, 0, iBegin, iEnd, iFirst, nWindows);
+  const double Scale = nWindows > 0 ? static_cast<double>(nSimulations) / static_cast<double>(nWindows) : 1.0;
+  const int64_t nDone0 = progress.nDone;
+  bool bDone = SIMULATE_SEGMENTS(model, Magnitudes, iSeed, nSimulations, iTwindow, Periods, nThreads, iBegin, iEnd,
+                                 Cells.data(), &progress, Scale);
+  for (int r = 1; r < RANK_COUNT(); ++r) {
+    RANK_WINDOWS(nSimulations, iTwindow, r, iBegin, iEnd, iFirst, nWindows);
+    float Done = 0.0f;
+    RECEIVE_FLOATS(r, &Done, 1);
+    RECEIVE_FLOATS(r, Cells.data() + iFirst * P, nWindows * P);
+    bDone = bDone && Done == 1.0f;
+  }
+  ORDER_DONE();
+  ADVANCE_PROGRESS(progress, nDone0 + nSimulations * P - progress.nDone);
+  if (!bDone) reason = RUNAWAY;
+  return bDone;
+}
+
+void SERVE_CLUSTERED_NULL(const RankOrder& order) {
+  const uint64_t iSeed = static_cast<uint64_t>(order.Values[0]);
+  const int64_t nSimulations = order.Values[1];
+  const int32_t iTwindow = static_cast<int32_t>(order.Values[2]);
+  const int nThreads = static_cast<int>(order.Values[3]);
+  std::vector<double> Model, Mags, Periods;
+  BROADCAST_DOUBLES(Model);
+  BROADCAST_DOUBLES(Mags);
+  BROADCAST_DOUBLES(Periods);
+  const SelfExcitingModel model = UNPACK_MODEL(Model);
+  int64_t iBegin = 0, iEnd = 0, iFirst = 0, nWindows = 0;
+  RANK_WINDOWS(nSimulations, iTwindow, RANK(), iBegin, iEnd, iFirst, nWindows);
+  std::vector<float> Cells;
+  TAKE_STORAGE(Cells, static_cast<uint64_t>(nWindows) * Periods.size(), "a rank's share of the simulated gains");
+  const bool bDone = iBegin == iEnd || SIMULATE_SEGMENTS(model, Mags, iSeed, nSimulations, iTwindow, Periods, nThreads,
+                                                         iBegin, iEnd, Cells.data(), nullptr, 1.0);
+  const float Done = bDone ? 1.0f : 0.0f;
+  SEND_FLOATS(0, &Done, 1);
+  SEND_FLOATS(0, Cells.data(), static_cast<int64_t>(Cells.size()));
+  ORDER_DONE();
 }

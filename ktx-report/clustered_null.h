@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "progress.h"
+#include "ranks.h"
 #include "self_exciting.h"
 
 // The kernel scales of the fit, in mean intervals of the catalogue, and the most steps
@@ -75,8 +76,14 @@ void OBSERVED_CONDITIONAL_GAINS(const SelfExcitingModel& model, const std::vecto
 // nSimulations windows of iTwindow events from catalogues simulated from the model
 // (its magnitudes drawn from the catalogue's), each scored at every period; Cells
 // receives nSimulations x Periods.size() gains, simulation-major. The same seed gives
-// the same gains on any number of threads (0: every core). False with a reason when a
+// the same gains on any number of threads (0: every core) and of ranks (the segments,
+// each a catalogue of its own stream, shared among them). False with a reason when a
 // simulated cascade runs away.
 bool SIMULATE_CLUSTERED_NULL(const SelfExcitingModel& model, const std::vector<double>& Magnitudes, uint64_t iSeed,
                              int64_t nSimulations, int32_t iTwindow, const std::vector<double>& Periods,
                              int nThreads, std::vector<float>& Cells, Progress& progress, std::string& reason);
+
+// The order that shares the clustered null among the ranks, and a rank's side of it
+// (a rank other than 0).
+constexpr int64_t ORDER_CLUSTERED = ORDER_FIRST_WORK + 1;
+void SERVE_CLUSTERED_NULL(const RankOrder& order);

@@ -7,7 +7,7 @@
 // The program's own stderr line (console.h): one line whatever the text holds.
 void REPORT_FAULT(std::string_view condition) {
   WRITE_NOTE(condition);
-  std::_Exit(1);
+  END_PROGRAM(1);
 }
 
 void REPORT_NOTE(std::string_view note) { WRITE_NOTE(note); }

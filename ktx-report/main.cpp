@@ -21,6 +21,7 @@
 #include "options.h"
 #include "output_file.h"
 #include "period_test.h"
+#include "ranks.h"
 #include "real_periods.h"
 #include "render.h"
 #include "report_fields.h"
@@ -100,15 +101,18 @@ void LOAD_RUN_PAIR(const std::string& Dir, Grid& grid, StretchTable& table) {
 
 int main(int argc, char** argv) {
   CONSOLE_START("ktx-report");
+  // In a shared run the other ranks take their shares of the simulations; rank 0 does
+  // everything else, and its end (any of them) is theirs.
+  if (START_RANKS(argc, argv) != 0) SERVE_REPORT_ORDERS();
   ReportOptions options;
   std::string reason;
   if (!PARSE_OPTIONS(argc, argv, options, reason)) {
     std::fprintf(stderr, "ktx-report: %s\n", reason.c_str());
-    return 2;
+    return END_RANKS(2);
   }
   if (options.bHelp || options.bVersion) {
     WRITE_STDOUT_TEXT(options.bHelp ? USAGE_TEXT() : VERSION_TEXT("ktx-report"));
-    return 0;
+    return END_RANKS(0);
   }
   const std::string Dir = options.Dir;
 
@@ -277,5 +281,5 @@ int main(int argc, char** argv) {
                "; p of a single test, no trials correction):\n" + PeriodLines;
   }
   WRITE_STDOUT_TEXT(summary);
-  return 0;
+  return END_RANKS(0);
 }

@@ -2,18 +2,40 @@
 
 #include <algorithm>
 
+#include "clustered_null.h"
+#include "console.h"
 #include "engine.h"
 #include "layout.h"
 #include "moment_engine.h"
+#include "ranks.h"
 #include "scan.h"
+#include "shared_scan.h"
 
 SearchEngine REPORT_ENGINE(int nThreads) {
-  return FAST_SEARCH_ENGINE(ENGINE_BEST(), nThreads > 0 ? nThreads : ENGINE_THREADS());
+  return FAST_SEARCH_ENGINE(ENGINE_BEST(), nThreads > 0 ? nThreads : RANK_CORES());
+}
+
+SearchEngine RANK_SIMULATION_ENGINE(int nThreads, bool bExact) {
+  if (bExact) return REPORT_ENGINE(nThreads);
+  return MOMENT_SEARCH_ENGINE(nThreads > 0 ? nThreads : RANK_CORES());
 }
 
 SearchEngine SIMULATION_ENGINE(int nThreads, bool bExact) {
-  if (bExact) return REPORT_ENGINE(nThreads);
-  return MOMENT_SEARCH_ENGINE(nThreads > 0 ? nThreads : ENGINE_THREADS());
+  return SHARED_SEARCH_ENGINE(RANK_SIMULATION_ENGINE(nThreads, bExact), bExact ? 1 : 0, nThreads);
+}
+
+void SERVE_REPORT_ORDERS() {
+  for (;;) {
+    RankOrder order;
+    AWAIT_ORDER(order);
+    if (order.iKind == ORDER_SCAN) {
+      SERVE_SCAN(order, RANK_SIMULATION_ENGINE(static_cast<int>(ORDER_THREADS(order)), ORDER_ENGINE_TAG(order) != 0));
+    } else if (order.iKind == ORDER_CLUSTERED) {
+      SERVE_CLUSTERED_NULL(order);
+    } else {
+      ABNORMAL_END("an order of unknown kind came to a rank");
+    }
+  }
 }
 
 void SCAN_NULL_WINDOWS(const SearchEngine& engine, const std::vector<float>& Catalogue, int32_t nWindows,

@@ -15,8 +15,15 @@ SearchEngine REPORT_ENGINE(int nThreads);
 
 // The simulations' engine: the moment engine (moment_engine.h) on nThreads threads (0 for
 // every core), or with bExact the bit-exact REPORT_ENGINE. Neither's results depend on
-// the thread count.
+// the thread count. In a run of several ranks each scan is shared among them
+// (shared_scan.h), each rank using RANK_SIMULATION_ENGINE.
 SearchEngine SIMULATION_ENGINE(int nThreads, bool bExact);
+// The same engine on this rank alone (0 threads: every core of the rank).
+SearchEngine RANK_SIMULATION_ENGINE(int nThreads, bool bExact);
+
+// A rank other than 0 of ktx-report: its shares of the simulations rank 0 orders, until
+// told to end.
+[[noreturn]] void SERVE_REPORT_ORDERS();
 
 // Catalogue holds nWindows windows of iTwindow events side by side, scanned with a shift
 // of iTwindow over nPeriods period nodes; DeltaLogLik receives nWindows x nPeriods

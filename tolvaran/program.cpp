@@ -14,6 +14,7 @@
 #include "scan_options.h"
 #include "scan_parameters.h"
 #include "scanner_banner.h"
+#include "shared_scan.h"
 #include "writers.h"
 
 namespace {
@@ -36,10 +37,22 @@ void CHECK_WINDOW_FITS(const ScanParameters& p, int32_t nMoments, const std::str
                  Name);
 }
 
+// A rank other than 0 of a shared run: its blocks of the scans rank 0 orders, until
+// told to end.
+[[noreturn]] void SERVE_SCANS(const SearchEngine& engine) {
+  for (;;) {
+    RankOrder order;
+    AWAIT_ORDER(order);
+    if (order.iKind != ORDER_SCAN) ABNORMAL_END("an order of unknown kind came to a rank");
+    SERVE_SCAN(order, engine);
+  }
+}
+
 }  // namespace
 
 void RUN_TOLVARAN(int argc, char** argv, const SearchEngine& engine) {
   CONSOLE_START("tolvaran");
+  if (START_RANKS(argc, argv) != 0) SERVE_SCANS(engine);
   ScanRequest request;
   const bool bOptions = TAKE_SCAN_OPTIONS(argc, argv, request);
   std::string EventsPath;
@@ -74,7 +87,7 @@ void RUN_TOLVARAN(int argc, char** argv, const SearchEngine& engine) {
 
   ScanResults results;
   ALLOCATE_SCAN_STORAGE(layout, results);
-  SCAN_WINDOWS(engine, layout, EventTimes, results, START_CONSOLE_PROGRESS(layout));
+  SCAN_WINDOWS(SHARED_SEARCH_ENGINE(engine), layout, EventTimes, results, START_CONSOLE_PROGRESS(layout));
   PREPARE_DELTA_LOGLIK(layout, results);
 
   // merrowin and ktx-report read the grid and the stretch table as a pair.

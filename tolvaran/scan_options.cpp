@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console.h"
 #include "descriptors.h"
 
 namespace {
@@ -44,7 +45,7 @@ CommandSpec SCANNER_COMMAND(ScanRequest& r) {
 [[noreturn]] void USAGE_FAULT(const std::string& reason) {
   const std::string line = "tolvaran: " + reason + "\n";
   (void)WRITE_ALL(STDERR_FILENO, line.data(), line.size());
-  std::_Exit(2);
+  END_PROGRAM(2);
 }
 
 }  // namespace
