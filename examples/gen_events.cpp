@@ -14,6 +14,10 @@
 // truncated) the offspring mean grows as 10^(productivity (m - m_min)), scaled so that
 // its mean over the magnitudes is n, as in the temporal ETAS model.
 //
+// With a gamma shape K the catalogue is a renewal process instead: its intervals are
+// independent, gamma-distributed of shape K and mean 1 / rate (K = 1 is the Poisson
+// process, K > 1 more regular, K < 1 burstier), without modulation or triggering.
+//
 // The same seed gives the same bytes on every platform: the random generator
 // (xoshiro256**, seeded by splitmix64, in common/random), the uniform and exponential
 // variates, the logarithm and the cosine are all computed from integer operations and
@@ -117,6 +121,8 @@ struct Options {
   double MinMagnitude = 2.0;
   double MagnitudeRange = 5.0;  // magnitudes from m_min to m_min + this
   double Productivity = 0.0;    // ETAS alpha
+  double RenewalShape = 0.0;    // gamma shape of a renewal catalogue's intervals; 0: none
+  bool bDepthGiven = false;
 };
 
 bool IS_PERIOD(double p) { return p > 0.0; }
@@ -135,7 +141,12 @@ CommandSpec GENERATOR_COMMAND(Options& o) {
            "period of the modulation in time units (default 40); with several\n"
            "values the catalogue is cut into that many parts of equal numbers\n"
            "of events, part k using period Pk (e.g. --period 40,80)"},
-          {"--depth", "A", TAKE_REAL(o.Depth, 0.0, 1.0), "needs a number from 0 to 1",
+          {"--depth", "A",
+           [&o, take = TAKE_REAL(o.Depth, 0.0, 1.0)](std::string_view v) {
+             o.bDepthGiven = true;
+             return take(v);
+           },
+           "needs a number from 0 to 1",
            "modulation depth, 0 to 1 (default 0.6; 0 gives a plain Poisson\nprocess)"},
           {"--drift", "D", TAKE_REAL(o.Drift, std::nextafter(-1.0, 0.0), HUGE_REAL), "needs a number above -1",
            "the period grows steadily by the fraction D from the first event to\n"
@@ -169,6 +180,11 @@ CommandSpec GENERATOR_COMMAND(Options& o) {
           {"--productivity", "A", TAKE_REAL(o.Productivity, 0.0, 3.0), "needs a number from 0 to 3",
            "an event of magnitude m has 10^(A (m - M)) times the offspring of\n"
            "one of M (ETAS alpha; default 0), scaled so that their mean stays N"},
+          {"--renewal", "K", TAKE_REAL(o.RenewalShape, 0.1, 1000.0), "needs a number from 0.1 to 1000",
+           "renewal catalogue: independent intervals between events, gamma-\n"
+           "distributed of shape K and mean 1 / rate (1: a Poisson process; above\n"
+           "1 more regular, below 1 burstier); no modulation (--depth 0) and no\n"
+           "triggering"},
       },
       "Exit status: 0 done; 1 the output cannot be written, or a cascade of offspring runs\n"
       "away; 2 a bad option.\n",
@@ -210,6 +226,56 @@ bool WRITE_CATALOGUE(const Options& opt, std::FILE* out) {
       return false;
     }
     ++k;
+  }
+  return std::fflush(out) == 0;
+}
+
+// --- the renewal catalogue -----------------------------------------------------------
+
+// A standard normal variate by the polar method (a logarithm and a square root, both
+// portable; the second variate of each pair is not used).
+double DRAW_NORMAL(RandomState& r) {
+  for (;;) {
+    const double u = 2.0 * UNIFORM(r) - 1.0, v = 2.0 * UNIFORM(r) - 1.0;
+    const double s = u * u + v * v;
+    if (s >= 1.0 || s == 0.0) continue;
+    return u * std::sqrt(-2.0 * LOG_PORTABLE(s) / s);
+  }
+}
+
+// A gamma variate of shape K and scale 1: Marsaglia and Tsang's squeeze for K >= 1;
+// below 1, one of shape K + 1 times U^(1/K).
+double DRAW_GAMMA(double K, RandomState& r) {
+  if (K < 1.0) {
+    const double g = DRAW_GAMMA(K + 1.0, r);
+    return g * EXP_PORTABLE(LOG_PORTABLE(1.0 - UNIFORM(r)) / K);
+  }
+  const double d = K - 1.0 / 3.0, c = 1.0 / std::sqrt(9.0 * d);
+  for (;;) {
+    const double x = DRAW_NORMAL(r);
+    const double w = 1.0 + c * x;
+    if (w <= 0.0) continue;
+    const double v = w * w * w;
+    const double u = 1.0 - UNIFORM(r);  // in (0, 1]
+    if (u < 1.0 - 0.0331 * (x * x) * (x * x)) return d * v;
+    if (LOG_PORTABLE(u) < 0.5 * x * x + d * (1.0 - v + LOG_PORTABLE(v))) return d * v;
+  }
+}
+
+// Writes the renewal catalogue; false when the output cannot be written.
+bool WRITE_RENEWAL_CATALOGUE(const Options& opt, std::FILE* out) {
+  RandomState r;
+  SEED_RANDOM(r, opt.iSeed);
+  const double Scale = 1.0 / (opt.RenewalShape * opt.Rate);  // mean interval 1 / rate
+  double t = 0.0;
+  char buf[64];
+  for (int64_t k = 0; k < opt.nEvents; ++k) {
+    t += DRAW_GAMMA(opt.RenewalShape, r) * Scale;
+    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<float>(t), std::chars_format::fixed);
+    *res.ptr = '\n';
+    if (std::fwrite(buf, 1, static_cast<size_t>(res.ptr + 1 - buf), out) != static_cast<size_t>(res.ptr + 1 - buf)) {
+      return false;
+    }
   }
   return std::fflush(out) == 0;
 }
@@ -328,6 +394,11 @@ int main(int argc, char** argv) {
   Options opt;
   std::vector<std::string> Operands;
   TAKE_COMMAND_LINE(GENERATOR_COMMAND(opt), argc, argv, Operands);
+  if (opt.RenewalShape > 0.0 && ((opt.bDepthGiven && opt.Depth > 0.0) || opt.Branching > 0.0 || opt.bMagnitudes)) {
+    std::fprintf(stderr, "gen_events: --renewal makes a catalogue without modulation, triggering or magnitudes: "
+                         "leave out --depth (or give 0), --branching and --magnitudes\n");
+    return 2;
+  }
 
   std::FILE* out = stdout;
   if (!opt.OutputName.empty()) {
@@ -338,7 +409,9 @@ int main(int argc, char** argv) {
     }
   }
   bool bWritten = true;
-  if (opt.Branching > 0.0 || opt.bMagnitudes) {
+  if (opt.RenewalShape > 0.0) {
+    bWritten = WRITE_RENEWAL_CATALOGUE(opt, out);
+  } else if (opt.Branching > 0.0 || opt.bMagnitudes) {
     const int iDone = WRITE_CLUSTERED_CATALOGUE(opt, out);
     if (iDone == 1) {
       if (out != stdout) std::fclose(out);

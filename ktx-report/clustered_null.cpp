@@ -145,6 +145,25 @@ bool FIT_CLUSTERED_MODEL(const std::vector<double>& Times, const std::vector<dou
   return FIT_SELF_EXCITING(Times, Magnitudes, Scales, CLUSTERED_FIT_STEPS, model, reason);
 }
 
+bool TRIGGERING_SHOWN(const SelfExcitingModel& fit) { return fit.Branching > 2.0 * fit.BranchingSE; }
+
+SelfExcitingModel NULL_MODEL_OF(const SelfExcitingModel& fit) {
+  if (TRIGGERING_SHOWN(fit)) return fit;
+  SelfExcitingModel model = fit;
+  // The stationary mean rate mu / (1 - n): the catalogue's rate, all of it background.
+  model.Mu = fit.Mu / (1.0 - fit.Branching);
+  std::fill(model.Weight.begin(), model.Weight.end(), 0.0);
+  model.Branching = 0.0;
+  return model;
+}
+
+std::string NO_TRIGGERING_NOTE(const SelfExcitingModel& fit) {
+  return "the fit shows no triggering (branching ratio " + ROUNDED(fit.Branching, 3) + " +- " +
+         ROUNDED(fit.BranchingSE, 2) +
+         ", within two standard errors of 0): the clustered null judges the catalogue as a Poisson process, "
+         "as the Poisson null does";
+}
+
 namespace {
 
 // Variance over mean of the counts in bins of Width from the first time.

@@ -38,6 +38,19 @@ constexpr int64_t CLUSTERED_FIT_STEPS = 2000;
 bool FIT_CLUSTERED_MODEL(const std::vector<double>& Times, const std::vector<double>& Magnitudes,
                          SelfExcitingModel& model, std::string& reason);
 
+// Whether the fit shows triggering: a branching ratio more than two standard errors above
+// 0. Held at n >= 0, the fit of a catalogue without any triggering gives a small positive
+// n by chance (0.1 +- 0.1 is common on 4,000 Poisson events); a null simulated from it
+// would be more clustered than the catalogue, and its probabilities too large.
+bool TRIGGERING_SHOWN(const SelfExcitingModel& fit);
+
+// The model the clustered null judges and simulates by: the fit itself when it shows
+// triggering, else a Poisson process of the catalogue's mean rate (every weight 0), so
+// that such a catalogue is judged as the Poisson null judges it.
+SelfExcitingModel NULL_MODEL_OF(const SelfExcitingModel& fit);
+// The line that says so, for stderr and the summary.
+std::string NO_TRIGGERING_NOTE(const SelfExcitingModel& fit);
+
 // Whether the catalogue (Times in the event file's unit) is clustered beyond what the
 // Poisson null or the intervals null assumes: one line to warn with, empty when not.
 // Against the Poisson null: a self-exciting fit whose branching ratio is above 0.1 and

@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
   std::vector<float> Cells;
   NullTable null;
   Progress progress;
-  SelfExcitingModel model;
+  SelfExcitingModel model, judged;  // the fit as reported, and the model the null judges by
   bool bModel = false;
   Grid Statistic;  // the clustered null's conditional gains, laid out as the grid
   std::vector<double> Times, Magnitudes;  // the clustered null's catalogue, in double
@@ -232,13 +232,15 @@ int main(int argc, char** argv) {
     if (!FIT_CLUSTERED_MODEL(Times, Magnitudes, model, reason)) REPORT_FAULT(reason);
     bModel = true;
     WRITE_MODEL_TABLE(Dir + "/" + MODEL_FILE_NAME, model);
+    judged = NULL_MODEL_OF(model);
+    if (!TRIGGERING_SHOWN(model)) REPORT_NOTE(NO_TRIGGERING_NOTE(model));
     std::vector<double> Periods(static_cast<size_t>(scan.nPeriods));
     for (int32_t p = 1; p <= scan.nPeriods; ++p) Periods[p - 1] = NODE_PERIOD(scan, p);
     Statistic = grid;
-    OBSERVED_CONDITIONAL_GAINS(model, Times, Magnitudes, scan.nWindows, scan.iTwindow, scan.iTshift, Periods,
+    OBSERVED_CONDITIONAL_GAINS(judged, Times, Magnitudes, scan.nWindows, scan.iTwindow, scan.iTshift, Periods,
                                Statistic.Z);
     START_PROGRESS(progress, "clustered null", options.nSimulations * scan.nPeriods);
-    if (!SIMULATE_CLUSTERED_NULL(model, Magnitudes, options.iSeed, options.nSimulations, scan.iTwindow, Periods,
+    if (!SIMULATE_CLUSTERED_NULL(judged, Magnitudes, options.iSeed, options.nSimulations, scan.iTwindow, Periods,
                                  options.nThreads, Cells, progress, reason)) {
       END_PROGRESS(progress);
       REPORT_FAULT(reason);
@@ -279,7 +281,7 @@ int main(int argc, char** argv) {
                   PERIOD_FILE_NAME + " are empty");
     }
     START_PROGRESS(progress, "period " + SHORTEST(T), nInRange * options.nSimulations);
-    if (!TEST_PERIOD(T, scan, EventTimes, options, engine, ClusteredInputs{&model, &Times, &Magnitudes}, PeriodRows[k],
+    if (!TEST_PERIOD(T, scan, EventTimes, options, engine, ClusteredInputs{&judged, &Times, &Magnitudes}, PeriodRows[k],
                      progress, reason)) {
       END_PROGRESS(progress);
       REPORT_FAULT(reason);

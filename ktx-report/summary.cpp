@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "clustered_null.h"
 #include "report_fields.h"
 #include "self_exciting_files.h"
 
@@ -47,6 +48,7 @@ std::string SUMMARY_TEXT(const SummaryInputs& in) {
     t += "Null: a self-exciting model fitted to the whole catalogue, " + std::to_string(o.nSimulations) +
          " simulated windows, seed " + std::to_string(o.iSeed) + ".\n";
     t += MODEL_SUMMARY_TEXT(*in.Model);
+    if (!TRIGGERING_SHOWN(*in.Model)) t += "Note: " + NO_TRIGGERING_NOTE(*in.Model) + ".\n";
     t += "p_cell and fap_window are for conditional_gain (the gain of a cosine in the background with the\n"
          "fitted excitation kept), not for DeltaLogLik; both are in KTX_Report.csv.\n";
   } else if (bPerWindow) {

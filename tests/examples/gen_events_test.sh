@@ -80,6 +80,31 @@ check "ETAS-like lines: a time and a magnitude of two decimals from 2, times non
   { prev = $1 + 0; m += $2 }
   END { m = m / NR - 2; exit (NR == 5000 && m > 0.40 && m < 0.47) ? 0 : 1 }' etas.txt
 
+# --- Renewal catalogues ------------------------------------------------------------------
+# Gamma intervals of shape K and mean 1 / rate: coefficient of variation 1 / sqrt(K), and
+# no correlation between one interval and the next.
+"$Gen" --events 20000 --renewal 3 --seed 4 >renewal.txt
+"$Gen" --events 20000 --renewal 3 --seed 4 >renewal2.txt
+check "a renewal catalogue is repeatable" cmp -s renewal.txt renewal2.txt
+intervals() {  # FILE -> mean, coefficient of variation, lag-1 correlation of the intervals
+  awk 'NR > 1 { d = $1 - prev; n++; s += d; q += d * d; if (n > 1) { x += last * d; y += last } last = d }
+    { prev = $1 }
+    END { m = s / n; v = q / n - m * m; printf "%.4f %.4f %.4f\n", m, sqrt(v) / m, (x / (n - 1) - m * y / (n - 1)) / v }' "$1"
+}
+while read -r Lo Hi Rate Args; do
+  # shellcheck disable=SC2086
+  "$Gen" --events 20000 $Args --rate "$Rate" --seed 4 >r.txt
+  read -r Mean Cv Lag <<<"$(intervals r.txt)"
+  check "$Args, rate $Rate: mean interval $Mean, variation $Cv in [$Lo, $Hi], lag-1 correlation $Lag" awk \
+    -v m="$Mean" -v c="$Cv" -v l="$Lag" -v lo="$Lo" -v hi="$Hi" -v r="$Rate" \
+    'BEGIN { exit (m * r > 0.96 && m * r < 1.04 && c >= lo && c <= hi && l > -0.03 && l < 0.03) ? 0 : 1 }'
+done <<'EOF2'
+0.55 0.60 1 --renewal 3
+1.33 1.50 1 --renewal 0.5
+0.96 1.04 1 --renewal 1
+0.55 0.60 4 --renewal 3
+EOF2
+
 # --- Options ------------------------------------------------------------------------------
 check "--help describes the options" bash -c "'$Gen' --help | grep -q -- '--drift'"
 while read -r Args; do
@@ -104,6 +129,10 @@ done <<'EOF'
 --omori-p 1
 --tau 0
 --productivity -1
+--renewal 0
+--renewal 3 --depth 0.5
+--renewal 3 --branching 0.5
+--renewal 3 --magnitudes
 EOF
 
 finish gen_events

@@ -184,6 +184,8 @@ for Kind in clustered flat; do
     printf 'events.txt\n10\n200\n200\n' | "$Bin/tolvaran" >tolvaran.log 2>&1
     "$Report" --events events.txt --simulations 19 >poisson.txt 2>poisson.err
     "$Report" --null intervals --events events.txt --simulations 9 >intervals.txt 2>intervals.err
+    "$Report" --null clustered --events events.txt --simulations 19 >clustered.txt 2>clustered.err
+    tr -d '\r' <KTX_Report.csv | awk -F, 'NR > 1 { d = $6 - $7; if (d < 0) d = -d; if (d > m) m = d } END { print m + 0 }' >gain.diff
   )
 done
 check "a clustered catalogue: the Poisson null warns on stderr and in the summary, naming --null clustered" sh -c \
@@ -192,6 +194,15 @@ check "and so does the intervals null" sh -c \
   'grep -q "no renewal process.*--null clustered" ../clustered/intervals.err && grep -q "^Warning:" ../clustered/intervals.txt'
 check "a Poisson catalogue draws no warning from either" sh -c \
   '! grep -q "null clustered" ../flat/poisson.err ../flat/intervals.err ../flat/poisson.txt ../flat/intervals.txt'
+
+# A fit that shows no triggering (the Poisson catalogue's) is judged as a Poisson process:
+# said on stderr and in the summary, and the conditional gain is then the scan's own.
+check "a Poisson catalogue under the clustered null: no triggering shown, on stderr and in the summary" sh -c \
+  'grep -q "shows no triggering" ../flat/clustered.err && grep -q "^Note:.*shows no triggering" ../flat/clustered.txt'
+check "and its conditional gains are the scan's DeltaLogLik (within 0.002)" \
+  awk '{ exit ($1 <= 0.002) ? 0 : 1 }' ../flat/gain.diff
+check "a clustered catalogue keeps its triggering in the clustered null" sh -c \
+  '! grep -q "no triggering" ../clustered/clustered.err ../clustered/clustered.txt'
 
 # Faults: one stderr line each, status 1 for inputs and 2 for options.
 fault() {  # EXPECTED_STATUS PHRASE ARGS...

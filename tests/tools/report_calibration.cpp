@@ -16,13 +16,21 @@
 //
 // The clustered null (--null clustered) on given catalogues, e.g. from gen_events:
 //   report_calibration --clustered [--magnitudes] [--planted-period T] [--simulations N]
-//                      [--window W] [--periods P] FILE...
+//                      [--window W] [--periods P] [--seed S] FILE...
 // For each file: the self-exciting fit, then its windows of W events that do not
 // overlap, each judged by its largest conditional gain against N simulated windows of the
 // fit: the share of windows at fap_window <= 0.05 and <= 0.01, with binomial standard
-// errors, over all files. With --planted-period T (in the file's time unit): the share
-// of windows with a cell within 0.15 in log10 of T at fap_window <= 0.01.
-// tests/tools/clustered_calibration.sh makes the catalogues and runs it.
+// errors, over all files, and the Poisson null's on the same windows. With
+// --planted-period T (in the file's time unit): the share of windows with a cell within
+// 0.15 in log10 of T at fap_window <= 0.01.
+//
+// The intervals null (--null intervals) on given catalogues:
+//   report_calibration --intervals [--simulations N] [--window W] [--periods P] [--seed S] FILE...
+// Each window of W events that do not overlap judged against N surrogates of its own, the
+// Poisson null beside it, and the share of cells at p_cell <= 0.01 by period node.
+//
+// In both, file k (from 0) draws its null tables from seed S + k (default 1).
+// tests/tools/null_calibration.sh makes the catalogues and runs them.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -83,29 +91,86 @@ double KOLMOGOROV_TAIL(double x) {
 
 double BINOMIAL_SE(double share, int64_t n) { return n > 0 ? std::sqrt(share * (1.0 - share) / n) : 0.0; }
 
-int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, bool bMagnitudes, double Planted,
-                          const std::vector<std::string>& Files) {
-  int64_t nWindows = 0, n05 = 0, n01 = 0, nFound = 0, nPoisson05 = 0, nPoisson01 = 0;
-  const auto t0 = std::chrono::steady_clock::now();
-  // The Poisson null's table for the same shape, to set the clustered null beside it.
-  const SearchEngine engine = REPORT_ENGINE(0);
-  std::vector<float> PoissonCells;
+// A catalogue file: the first number of each line a time (kept as the float tolvaran
+// reads), with bMagnitudes the second its magnitude.
+void READ_CATALOGUE(const std::string& File, bool bMagnitudes, std::vector<double>& Times, std::vector<double>& Mags) {
+  std::ifstream in(File);
+  Times.clear();
+  Mags.clear();
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    double t = 0.0, m = 0.0;
+    if (!(s >> t)) continue;
+    Times.push_back(static_cast<float>(t));
+    if (bMagnitudes && s >> m) Mags.push_back(m);
+  }
+}
+
+// Counts of windows (or cells) reaching a probability, summed over the files.
+struct Tally {
+  int64_t n = 0, n05 = 0, n01 = 0;
+};
+
+void COUNT(Tally& t, double p) {
+  ++t.n;
+  t.n05 += p <= 0.05;
+  t.n01 += p <= 0.01;
+}
+
+void PRINT_TALLY(const char* What, const Tally& t) {
+  const double f05 = t.n ? static_cast<double>(t.n05) / t.n : 0.0;
+  const double f01 = t.n ? static_cast<double>(t.n01) / t.n : 0.0;
+  std::printf("%s: fap_window <= 0.05 in %.2f %% +- %.2f, <= 0.01 in %.2f %% +- %.2f (%lld windows)\n", What,
+              100.0 * f05, 100.0 * BINOMIAL_SE(f05, t.n), 100.0 * f01, 100.0 * BINOMIAL_SE(f01, t.n),
+              static_cast<long long>(t.n));
+}
+
+// The catalogue's windows of W events that do not overlap, scanned as tolvaran scans
+// them; D is laid out by scanned's result slots.
+std::vector<float> SCAN_WINDOWS_OF(const std::vector<double>& Times, int32_t W, int32_t P, ScanLayout& scanned) {
+  const int64_t nUsed = static_cast<int64_t>(Times.size()) / W * W;
+  const std::vector<float> Floats(Times.begin(), Times.begin() + nUsed);
+  return SCAN_CATALOGUE(Floats, W, P, W, REPORT_ENGINE(0), scanned);
+}
+
+float WINDOW_MAX(const std::vector<float>& D, const ScanLayout& scanned, int64_t m) {
+  float Max = -INFINITY;
+  for (int64_t p = 1; p <= scanned.nPeriods; ++p) Max = std::max(Max, D[RESULT_SLOT(scanned, m, p)]);
+  return Max;
+}
+
+// The Poisson null (N simulated windows from iSeed, on the simulations' default engine)
+// on the scanned windows: each window's fap_window counted into t.
+void POISSON_NULL_ON(const std::vector<float>& D, const ScanLayout& scanned, int64_t N, uint64_t iSeed, Tally& t) {
+  std::vector<float> Cells;
   Progress quiet;
-  SIMULATE_POISSON_NULL(1, N, W, P, engine, PoissonCells, quiet);
-  NullTable poisson;
-  MAKE_NULL_TABLE(PoissonCells, N, P, poisson);
-  for (const std::string& File : Files) {
-    std::ifstream in(File);
+  SIMULATE_POISSON_NULL(iSeed, N, scanned.iTwindow, static_cast<int32_t>(scanned.nPeriods), SIMULATION_ENGINE(0, false),
+                        Cells, quiet);
+  NullTable table;
+  MAKE_NULL_TABLE(Cells, N, static_cast<int32_t>(scanned.nPeriods), table);
+  for (int64_t m = 1; m <= scanned.nWindows; ++m) {
+    Probability prob;
+    PROBABILITY_OF_REACHING(table.MaximaSorted, WINDOW_MAX(D, scanned, m), prob);
+    COUNT(t, prob.p);
+  }
+}
+
+// File k (from 0) draws its null tables from seed iSeed + k: tables of their own, so that
+// their Monte Carlo errors average out over the files instead of being shared by every
+// window of the run (one table's error in a 5 % level is sqrt(0.05 0.95 / N) itself,
+// 0.7 % at N = 999, beyond the binomial error of a few thousand windows).
+int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, uint64_t iSeed, bool bMagnitudes, double Planted,
+                          const std::vector<std::string>& Files) {
+  Tally clustered, poisson, fitted;
+  int64_t nFound = 0, nFits = 0, nShown = 0;
+  double SumN = 0.0, SumN2 = 0.0, SumZ = 0.0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (size_t k = 0; k < Files.size(); ++k) {
+    const std::string& File = Files[k];
+    const uint64_t iFileSeed = iSeed + k;
     std::vector<double> Times, Mags;
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream s(line);
-      double t = 0.0, m = 0.0;
-      if (!(s >> t)) continue;
-      // The times as tolvaran keeps them: floats.
-      Times.push_back(static_cast<float>(t));
-      if (bMagnitudes && s >> m) Mags.push_back(m);
-    }
+    READ_CATALOGUE(File, bMagnitudes, Times, Mags);
     SelfExcitingModel model;
     std::string reason;
     if (!FIT_CLUSTERED_MODEL(Times, Mags, model, reason)) {
@@ -115,30 +180,42 @@ int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, bool bMagnitudes, dou
     const ScanLayout layout = MAKE_SCAN_LAYOUT(static_cast<int32_t>(Times.size()), P, W, W);
     std::vector<double> Periods(static_cast<size_t>(P));
     for (int32_t p = 1; p <= P; ++p) Periods[p - 1] = NODE_PERIOD(layout, p);
+    // The null as ktx-report judges by it, and (where they differ) the fit as it stands.
+    const SelfExcitingModel judged = NULL_MODEL_OF(model);
     std::vector<float> Z, Cells;
-    OBSERVED_CONDITIONAL_GAINS(model, Times, Mags, layout.nWindows, W, W, Periods, Z);
+    OBSERVED_CONDITIONAL_GAINS(judged, Times, Mags, layout.nWindows, W, W, Periods, Z);
     Progress progress;
     START_PROGRESS(progress, "clustered null", N * P);
-    if (!SIMULATE_CLUSTERED_NULL(model, Mags, 1, N, W, Periods, 0, Cells, progress, reason)) {
+    if (!SIMULATE_CLUSTERED_NULL(judged, Mags, iFileSeed, N, W, Periods, 0, Cells, progress, reason)) {
       std::printf("%s: %s\n", File.c_str(), reason.c_str());
       continue;
     }
     END_PROGRESS(progress);
     NullTable table;
     MAKE_NULL_TABLE(Cells, N, P, table, true);
-    int64_t h05 = 0, h01 = 0, hFound = 0, hp05 = 0, hp01 = 0;
+    Tally here, herePoisson, hereFitted;
+    if (TRIGGERING_SHOWN(model)) {
+      hereFitted.n = -1;  // the same as the null's: filled in below
+    } else {
+      std::vector<float> Zf, CellsF;
+      OBSERVED_CONDITIONAL_GAINS(model, Times, Mags, layout.nWindows, W, W, Periods, Zf);
+      if (SIMULATE_CLUSTERED_NULL(model, Mags, iFileSeed, N, W, Periods, 0, CellsF, progress, reason)) {
+        NullTable fitted;
+        MAKE_NULL_TABLE(CellsF, N, P, fitted, true);
+        for (int32_t m = 0; m < layout.nWindows; ++m) {
+          float Max = -INFINITY;
+          for (int32_t p = 0; p < P; ++p) Max = std::max(Max, Zf[static_cast<size_t>(p) * layout.nWindows + m]);
+          Probability prob;
+          PROBABILITY_OF_REACHING(fitted.MaximaSorted, Max, prob);
+          COUNT(hereFitted, prob.p);
+        }
+      }
+    }
+    int64_t hFound = 0;
     {
       ScanLayout scanned;
-      const std::vector<float> Floats(Times.begin(), Times.begin() + static_cast<int64_t>(layout.nWindows) * W);
-      const std::vector<float> D = SCAN_CATALOGUE(Floats, W, P, W, engine, scanned);
-      for (int64_t m = 1; m <= scanned.nWindows; ++m) {
-        float Max = -INFINITY;
-        for (int64_t p = 1; p <= P; ++p) Max = std::max(Max, D[RESULT_SLOT(scanned, m, p)]);
-        Probability prob;
-        PROBABILITY_OF_REACHING(poisson.MaximaSorted, Max, prob);
-        hp05 += prob.p <= 0.05;
-        hp01 += prob.p <= 0.01;
-      }
+      const std::vector<float> D = SCAN_WINDOWS_OF(Times, W, P, scanned);
+      POISSON_NULL_ON(D, scanned, N, iFileSeed, herePoisson);
     }
     for (int32_t m = 0; m < layout.nWindows; ++m) {
       float Max = -INFINITY;
@@ -154,8 +231,7 @@ int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, bool bMagnitudes, dou
       }
       Probability prob;
       PROBABILITY_OF_REACHING(table.MaximaSorted, Max, prob);
-      h05 += prob.p <= 0.05;
-      h01 += prob.p <= 0.01;
+      COUNT(here, prob.p);
       hFound += bFound;
     }
     std::printf("%s: %d windows, mu %.4f +- %.4f, n %.3f +- %.3f%s; fap <= 0.05: %lld, <= 0.01: %lld",
@@ -163,31 +239,119 @@ int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, bool bMagnitudes, dou
                 model.BranchingSE,
                 bMagnitudes ? (", alpha " + std::to_string(model.Alpha) + " +- " + std::to_string(model.AlphaSE)).c_str()
                             : "",
-                static_cast<long long>(h05), static_cast<long long>(h01));
+                static_cast<long long>(here.n05), static_cast<long long>(here.n01));
     if (Planted > 0.0) std::printf(", period found: %lld", static_cast<long long>(hFound));
-    std::printf("; Poisson null: %lld, %lld", static_cast<long long>(hp05), static_cast<long long>(hp01));
+    std::printf("; Poisson null: %lld, %lld", static_cast<long long>(herePoisson.n05),
+                static_cast<long long>(herePoisson.n01));
+    if (hereFitted.n < 0) hereFitted = here;
+    else std::printf("; no triggering shown, the fit as it stands: %lld, %lld", static_cast<long long>(hereFitted.n05),
+                     static_cast<long long>(hereFitted.n01));
     std::printf("\n");
     std::fflush(stdout);
-    nWindows += layout.nWindows;
-    n05 += h05;
-    n01 += h01;
+    clustered.n += here.n, clustered.n05 += here.n05, clustered.n01 += here.n01;
+    poisson.n += herePoisson.n, poisson.n05 += herePoisson.n05, poisson.n01 += herePoisson.n01;
+    fitted.n += hereFitted.n, fitted.n05 += hereFitted.n05, fitted.n01 += hereFitted.n01;
+    nShown += TRIGGERING_SHOWN(model);
     nFound += hFound;
-    nPoisson05 += hp05;
-    nPoisson01 += hp01;
+    ++nFits;
+    SumN += model.Branching;
+    SumN2 += model.Branching * model.Branching;
+    SumZ += model.BranchingSE > 0.0 ? model.Branching / model.BranchingSE : 0.0;
   }
-  const double f05 = nWindows ? static_cast<double>(n05) / nWindows : 0.0;
-  const double f01 = nWindows ? static_cast<double>(n01) / nWindows : 0.0;
-  std::printf("all: %lld windows (%.1f s); fap_window <= 0.05 in %.2f %% +- %.2f, <= 0.01 in %.2f %% +- %.2f\n",
-              static_cast<long long>(nWindows), SECONDS_SINCE(t0), 100.0 * f05, 100.0 * BINOMIAL_SE(f05, nWindows),
-              100.0 * f01, 100.0 * BINOMIAL_SE(f01, nWindows));
-  const double p05 = nWindows ? static_cast<double>(nPoisson05) / nWindows : 0.0;
-  const double p01 = nWindows ? static_cast<double>(nPoisson01) / nWindows : 0.0;
-  std::printf("     the Poisson null on the same windows: <= 0.05 in %.2f %% +- %.2f, <= 0.01 in %.2f %% +- %.2f\n",
-              100.0 * p05, 100.0 * BINOMIAL_SE(p05, nWindows), 100.0 * p01, 100.0 * BINOMIAL_SE(p01, nWindows));
+  std::printf("all (%.1f s):\n", SECONDS_SINCE(t0));
+  PRINT_TALLY("  clustered null", clustered);
+  PRINT_TALLY("  the same, simulated from the fit as it stands", fitted);
+  PRINT_TALLY("  Poisson null on the same windows", poisson);
+  if (nFits > 0) {
+    std::printf("  fits that show triggering (n above two standard errors): %lld of %lld\n",
+                static_cast<long long>(nShown), static_cast<long long>(nFits));
+    const double Mean = SumN / nFits;
+    std::printf("  fitted branching ratio over %lld catalogues: mean %.3f, sd %.3f, mean n / se %.2f\n",
+                static_cast<long long>(nFits), Mean, std::sqrt(std::max(0.0, SumN2 / nFits - Mean * Mean)),
+                SumZ / nFits);
+  }
   if (Planted > 0.0) {
-    const double ff = nWindows ? static_cast<double>(nFound) / nWindows : 0.0;
+    const double ff = clustered.n ? static_cast<double>(nFound) / clustered.n : 0.0;
     std::printf("planted period %g found at fap_window <= 0.01 in %.1f %% +- %.1f of the windows\n", Planted,
-                100.0 * ff, 100.0 * BINOMIAL_SE(ff, nWindows));
+                100.0 * ff, 100.0 * BINOMIAL_SE(ff, clustered.n));
+  }
+  return 0;
+}
+
+// The intervals null on given catalogues: each window of W events that do not overlap
+// judged against N surrogates of its own (its intervals shuffled), as ktx-report's
+// --null intervals judges it, with the Poisson null beside it. p_cell is read both per
+// node (each cell against its own node's N surrogate cells, as ktx-report reads it) and
+// pooled over the nodes, and the share of cells at p_cell <= 0.01 printed per group of
+// nodes: under a null that holds it is 1 % at every node.
+int INTERVALS_CALIBRATION(int64_t N, int32_t W, int32_t P, uint64_t iSeed, const std::vector<std::string>& Files) {
+  Tally intervals, poisson;
+  // Cells at p_cell <= 0.01, per node, judged per node and pooled.
+  std::vector<int64_t> PerNode01(static_cast<size_t>(P), 0), Pooled01(static_cast<size_t>(P), 0);
+  const SearchEngine engine = SIMULATION_ENGINE(0, false);
+  const auto t0 = std::chrono::steady_clock::now();
+  ScanLayout scanned;
+  for (size_t k = 0; k < Files.size(); ++k) {
+    std::vector<double> Times, Mags;
+    READ_CATALOGUE(Files[k], false, Times, Mags);
+    if (static_cast<int64_t>(Times.size()) < W) {
+      std::printf("%s: fewer than %d events\n", Files[k].c_str(), W);
+      continue;
+    }
+    const std::vector<float> D = SCAN_WINDOWS_OF(Times, W, P, scanned);
+    Tally hereP, here;
+    POISSON_NULL_ON(D, scanned, N, iSeed + k, hereP);
+    Progress progress;
+    START_PROGRESS(progress, "intervals null", N * P * scanned.nWindows);
+    for (int64_t m = 1; m <= scanned.nWindows; ++m) {
+      const std::vector<float> Window(Times.begin() + (m - 1) * W, Times.begin() + m * W);
+      std::vector<float> Cells;
+      SIMULATE_INTERVALS_NULL(iSeed + k, m - 1, N, Window.data(), W, P, engine, Cells, progress);
+      NullTable table;
+      MAKE_NULL_TABLE(Cells, N, P, table, true);
+      Probability prob;
+      PROBABILITY_OF_REACHING(table.MaximaSorted, WINDOW_MAX(D, scanned, m), prob);
+      COUNT(here, prob.p);
+      for (int64_t p = 1; p <= P; ++p) {
+        const float v = D[RESULT_SLOT(scanned, m, p)];
+        Probability node, pooled;
+        PROBABILITY_OF_REACHING(table.NodeCellsSorted[p - 1], v, node);
+        PROBABILITY_OF_REACHING(table.CellsSorted, v, pooled);
+        PerNode01[p - 1] += node.p <= 0.01;
+        Pooled01[p - 1] += pooled.p <= 0.01;
+      }
+    }
+    END_PROGRESS(progress);
+    std::printf("%s: %lld windows; intervals null: fap <= 0.05: %lld, <= 0.01: %lld; Poisson null: %lld, %lld\n",
+                Files[k].c_str(), static_cast<long long>(here.n), static_cast<long long>(here.n05),
+                static_cast<long long>(here.n01), static_cast<long long>(hereP.n05), static_cast<long long>(hereP.n01));
+    std::fflush(stdout);
+    intervals.n += here.n, intervals.n05 += here.n05, intervals.n01 += here.n01;
+    poisson.n += hereP.n, poisson.n05 += hereP.n05, poisson.n01 += hereP.n01;
+  }
+  std::printf("all (%.1f s):\n", SECONDS_SINCE(t0));
+  PRINT_TALLY("  intervals null", intervals);
+  PRINT_TALLY("  Poisson null on the same windows", poisson);
+  if (intervals.n == 0) return 0;
+  // Nodes grouped by dimensionless period: 1, below 2, 2 to 4, 4 and beyond.
+  const double Edges[] = {1.0, 2.0, 4.0, 1e30};
+  std::printf("  cells at p_cell <= 0.01, per node / pooled over the nodes:\n");
+  for (int g = -1; g < 3; ++g) {
+    int64_t nNodes = 0, a = 0, b = 0;
+    for (int32_t p = 1; p <= P; ++p) {
+      const double T = NODE_PERIOD(scanned, p);
+      const bool bIn = g < 0 ? p == 1 : (p > 1 && T >= (g == 0 ? 0.0 : Edges[g]) && T < Edges[g + 1]);
+      if (!bIn) continue;
+      ++nNodes;
+      a += PerNode01[p - 1];
+      b += Pooled01[p - 1];
+    }
+    if (nNodes == 0) continue;
+    const int64_t nCells = nNodes * intervals.n;
+    const double fa = static_cast<double>(a) / nCells, fb = static_cast<double>(b) / nCells;
+    static const char* Names[] = {"period 1 (node 1)", "periods above 1, below 2", "periods 2 to 4", "periods 4 and up"};
+    std::printf("    %-26s %2lld nodes: %.2f %% +- %.2f / %.2f %% +- %.2f\n", Names[g + 1], static_cast<long long>(nNodes),
+                100.0 * fa, 100.0 * BINOMIAL_SE(fa, intervals.n), 100.0 * fb, 100.0 * BINOMIAL_SE(fb, intervals.n));
   }
   return 0;
 }
@@ -197,8 +361,9 @@ int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, bool bMagnitudes, dou
 int main(int argc, char** argv) {
   int64_t N = 1999;
   int32_t nFresh = 3000, W = 200, P = 40;
-  bool bClustered = false, bMagnitudes = false;
+  bool bClustered = false, bIntervals = false, bMagnitudes = false;
   double Planted = 0.0;
+  uint64_t iSeed = 1;
   std::vector<std::string> Operands;
   CommandSpec command{"report_calibration", "[OPTIONS] [FILE...]", "Checks by hand that ktx-report's nulls are calibrated.\n",
                       {{"--simulations", "N", TAKE_WHOLE(N, int64_t{1}, int64_t{100000000}), "needs a whole number from 1",
@@ -209,13 +374,18 @@ int main(int argc, char** argv) {
                        {"--periods", "P", TAKE_WHOLE(P, 2, 1000000), "needs a whole number from 2", "period nodes (default 40)"},
                        {"--clustered", nullptr, TAKE_FLAG(bClustered), "takes no value",
                         "check the clustered null on the catalogues FILE..."},
+                       {"--intervals", nullptr, TAKE_FLAG(bIntervals), "takes no value",
+                        "check the intervals null on the catalogues FILE..."},
+                       {"--seed", "S", TAKE_WHOLE(iSeed, uint64_t{0}, uint64_t{1} << 62), "needs a whole number from 0",
+                        "with FILE...: the null tables of file k (from 0) use seed S + k\n(default 1)"},
                        {"--magnitudes", nullptr, TAKE_FLAG(bMagnitudes), "takes no value",
                         "the catalogues' second column holds magnitudes"},
                        {"--planted-period", "T", TAKE_REAL(Planted, 0.0, 1e30), "needs a number from 0",
                         "a period planted in the catalogues, in their time unit"}}};
   command.bOperands = true;
   TAKE_COMMAND_LINE(command, argc, argv, Operands);
-  if (bClustered) return CLUSTERED_CALIBRATION(N, W, P, bMagnitudes, Planted, Operands);
+  if (bClustered) return CLUSTERED_CALIBRATION(N, W, P, iSeed, bMagnitudes, Planted, Operands);
+  if (bIntervals) return INTERVALS_CALIBRATION(N, W, P, iSeed, Operands);
   const SearchEngine engine = REPORT_ENGINE(0);
 
   // 1. The null table, as ktx-report makes it.

@@ -182,6 +182,29 @@ TEST(ClusteredNull, PerNodeTablesJudgeEachCellByItsOwnNode) {
   EXPECT_TRUE(pooled.NodeCellsSorted.empty());
 }
 
+TEST(ClusteredNull, AFitWithoutTriggeringIsJudgedAsAPoissonProcess) {
+  // Branching ratio and its standard error: beyond two standard errors the fit is kept as
+  // it stands; within them the null's model is a Poisson process of the same mean rate.
+  const struct {
+    double n, se;
+    bool bShown;
+  } Cases[] = {{0.15, 0.1, false}, {0.2, 0.1, false}, {0.0, 0.0, false}, {0.21, 0.1, true}, {0.6, 0.03, true}};
+  for (const auto& c : Cases) {
+    SelfExcitingModel fit = KNOWN_MODEL(0.8, c.n, 4, 0.0);
+    fit.BranchingSE = c.se;
+    EXPECT_EQ(TRIGGERING_SHOWN(fit), c.bShown) << c.n << " +- " << c.se;
+    const SelfExcitingModel null = NULL_MODEL_OF(fit);
+    if (c.bShown) {
+      EXPECT_EQ(null.Weight, fit.Weight);
+      EXPECT_EQ(null.Mu, fit.Mu);
+    } else {
+      EXPECT_EQ(null.Branching, 0.0);
+      EXPECT_EQ(std::accumulate(null.Weight.begin(), null.Weight.end(), 0.0), 0.0);
+      EXPECT_DOUBLE_EQ(null.Mu, 0.8 / (1.0 - c.n));
+    }
+  }
+}
+
 TEST(ClusteredNull, SameSeedSameCellsWhateverTheThreads) {
   const SelfExcitingModel model = KNOWN_MODEL(0.5, 0.5, 4, 0.0);
   const std::vector<double> Periods{2.0, 8.0, 30.0};
