@@ -21,7 +21,8 @@ void SCAN_SHARED(const SearchEngine& engine, int64_t Tag, int64_t nThreads, cons
   int64_t nReported = 0;
   const auto REPORT_UP_TO = [&](int64_t n) {
     for (; nReported < n; ++nReported) {
-      if (progress) progress(static_cast<int32_t>(nReported / nPeriods + 1), static_cast<int32_t>(nReported % nPeriods + 1));
+      if (!progress) continue;
+      progress(static_cast<int32_t>(nReported / nPeriods + 1), static_cast<int32_t>(nReported % nPeriods + 1));
     }
   };
   int64_t iFirst = 0;

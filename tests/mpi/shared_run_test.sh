@@ -29,8 +29,10 @@ same_files() {  # DIR1 DIR2 FILE...: each file present in both and equal
 
 # --- tolvaran: the demo's answers ----------------------------------------------------------
 cp "$Source/examples/sample_events.txt" "$Source/examples/tolvaran_answers.txt" .
-mkdir one && cp sample_events.txt one/ && (cd one && "$Build/tolvaran" <../tolvaran_answers.txt >console.txt 2>err.txt &&
-  "$Build/merrowin" <"$Source/examples/merrowin_answers.txt" >/dev/null) || { echo "FAIL the one-process run"; exit 1; }
+mkdir one && cp sample_events.txt one/ &&
+  (cd one && "$Build/tolvaran" <../tolvaran_answers.txt >console.txt 2>err.txt &&
+    "$Build/merrowin" <"$Source/examples/merrowin_answers.txt" >/dev/null) ||
+  { echo "FAIL the one-process run"; exit 1; }
 for R in 3 2; do
   mkdir "ranks$R" && cp sample_events.txt "ranks$R/"
   (cd "ranks$R" && ranks "$R" "$Shared/tolvaran" <../tolvaran_answers.txt >console.txt 2>err.txt)
@@ -53,13 +55,12 @@ while IFS='|' read -r Name R Options; do
   # shellcheck disable=SC2086
   (cd "$Name.one" && "$Build/ktx-report" $Options </dev/null >summary.txt 2>notes.txt)
   # shellcheck disable=SC2086
-  Began=$SECONDS
-  (cd "$Name.ranks" && ranks "$R" "$Shared/ktx-report" $Options \
-    </dev/null >summary.txt 2>notes.txt)
-  check "ktx-report $Options on $R ranks: status 0 ($((SECONDS - Began)) s)" test "$?" = 0
+  (cd "$Name.ranks" && ranks "$R" "$Shared/ktx-report" $Options </dev/null >summary.txt 2>notes.txt)
+  check "ktx-report $Options on $R ranks: status 0" test "$?" = 0
   Files=(KTX_Report.csv KTX_Levels.csv summary.txt notes.txt)
   for f in KTX_Model.csv KTX_Period.csv; do [ -e "$Name.one/$f" ] && Files+=("$f"); done
-  check "ktx-report $Options on $R ranks: ${Files[*]} as one process's" same_files "$Name.one" "$Name.ranks" "${Files[@]}"
+  check "ktx-report $Options on $R ranks: ${Files[*]} as one process's" \
+    same_files "$Name.one" "$Name.ranks" "${Files[@]}"
 done <<'CASES'
 poisson|3|--simulations 199
 poisson-2|2|--events sample_events.txt --simulations 99 --period 300,1000
