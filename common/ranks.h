@@ -35,9 +35,16 @@ int RANK_COUNT();
 // binding, under a launcher that binds ranks); without MPI, every processor.
 int RANK_CORES();
 
-// The first and the count of rank r's share of n items in order: n r / R up to
-// n (r + 1) / R, so that the shares, in rank order, are the items in order.
-void RANK_SHARE(int64_t n, int r, int64_t& iFirst, int64_t& nCount);
+// The first and the count of share r of n items in order among nShares: n r / nShares
+// up to n (r + 1) / nShares, so that the shares, in order, are the items in order.
+inline void SHARE_OF(int64_t n, int r, int nShares, int64_t& iFirst, int64_t& nCount) {
+  iFirst = n * r / nShares;
+  nCount = n * (r + 1) / nShares - iFirst;
+}
+// Rank r's share among the run's ranks.
+inline void RANK_SHARE(int64_t n, int r, int64_t& iFirst, int64_t& nCount) {
+  SHARE_OF(n, r, RANK_COUNT(), iFirst, nCount);
+}
 
 // Rank 0: sends order to every other rank; the ranks are then busy with it.
 void SEND_ORDER(const RankOrder& order);
@@ -54,6 +61,8 @@ void BROADCAST_DOUBLES(std::vector<double>& Values);
 // Point to point, in pieces of any size: rank 0 to a rank and back.
 void SEND_FLOATS(int rank, const float* data, int64_t n);
 void RECEIVE_FLOATS(int rank, float* data, int64_t n);
+void SEND_DOUBLES(int rank, const double* data, int64_t n);
+void RECEIVE_DOUBLES(int rank, double* data, int64_t n);
 
 // Rank 0's orderly end from main: the other ranks end with status; returns status.
 int END_RANKS(int status);

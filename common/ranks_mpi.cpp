@@ -77,11 +77,6 @@ int RANK_CORES() {
   return std::clamp(n, 1, 1024);
 }
 
-void RANK_SHARE(int64_t n, int r, int64_t& iFirst, int64_t& nCount) {
-  iFirst = n * r / gSize;
-  nCount = n * (r + 1) / gSize - iFirst;
-}
-
 void SEND_ORDER(const RankOrder& order) {
   RankOrder copy = order;
   CHECK(MPI_Bcast(&copy, sizeof copy, MPI_BYTE, 0, MPI_COMM_WORLD), "an order");
@@ -118,20 +113,33 @@ void BROADCAST_DOUBLES(std::vector<double>& Values) {
   BROADCAST_BYTES(Values.data(), n * sizeof(double));
 }
 
-void SEND_FLOATS(int rank, const float* data, int64_t n) {
+namespace {
+
+void SEND_ARRAY(int rank, const void* data, int64_t n, MPI_Datatype type, int size) {
+  const char* p = static_cast<const char*>(data);
   for (int64_t done = 0; done < n;) {
     const int k = static_cast<int>(std::min(n - done, PIECE));
-    CHECK(MPI_Send(data + done, k, MPI_FLOAT, rank, 0, MPI_COMM_WORLD), "a send");
+    CHECK(MPI_Send(p + done * size, k, type, rank, 0, MPI_COMM_WORLD), "a send");
     done += k;
   }
 }
 
-void RECEIVE_FLOATS(int rank, float* data, int64_t n) {
+void RECEIVE_ARRAY(int rank, void* data, int64_t n, MPI_Datatype type, int size) {
+  char* p = static_cast<char*>(data);
   for (int64_t done = 0; done < n;) {
     const int k = static_cast<int>(std::min(n - done, PIECE));
-    CHECK(MPI_Recv(data + done, k, MPI_FLOAT, rank, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE), "a receive");
+    CHECK(MPI_Recv(p + done * size, k, type, rank, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE), "a receive");
     done += k;
   }
+}
+
+}  // namespace
+
+void SEND_FLOATS(int rank, const float* data, int64_t n) { SEND_ARRAY(rank, data, n, MPI_FLOAT, sizeof(float)); }
+void RECEIVE_FLOATS(int rank, float* data, int64_t n) { RECEIVE_ARRAY(rank, data, n, MPI_FLOAT, sizeof(float)); }
+void SEND_DOUBLES(int rank, const double* data, int64_t n) { SEND_ARRAY(rank, data, n, MPI_DOUBLE, sizeof(double)); }
+void RECEIVE_DOUBLES(int rank, double* data, int64_t n) {
+  RECEIVE_ARRAY(rank, data, n, MPI_DOUBLE, sizeof(double));
 }
 
 int END_RANKS(int status) {

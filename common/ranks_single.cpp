@@ -14,11 +14,6 @@ int RANK_CORES() {
   return n < 1 ? 1 : static_cast<int>(std::min(n, 1024u));
 }
 
-void RANK_SHARE(int64_t n, int, int64_t& iFirst, int64_t& nCount) {
-  iFirst = 0;
-  nCount = n;
-}
-
 void SEND_ORDER(const RankOrder&) {}
 void AWAIT_ORDER(RankOrder& order) { order = RankOrder(); }
 void ORDER_DONE() {}
@@ -26,4 +21,6 @@ void BROADCAST_BYTES(void*, uint64_t) {}
 void BROADCAST_DOUBLES(std::vector<double>&) {}
 void SEND_FLOATS(int, const float*, int64_t) {}
 void RECEIVE_FLOATS(int, float*, int64_t) {}
+void SEND_DOUBLES(int, const double*, int64_t) {}
+void RECEIVE_DOUBLES(int, double*, int64_t) {}
 int END_RANKS(int status) { return status; }

@@ -8,6 +8,7 @@
 #include "engine.h"
 #include "likelihood.h"
 #include "ranks.h"
+#include "shared_scan.h"
 #include "scan.h"
 #include "storage.h"
 
@@ -156,7 +157,10 @@ void FOR_EACH_ON_THREADS(int64_t n, int nThreads, const std::function<void(int64
   for (std::thread& t : threads) t.join();
 }
 
-void FIT_CELLS(const ScanLayout& layout, const std::vector<float>& EventTimes, int nThreads, CellFits& fits) {
+namespace {
+
+// FIT_CELLS on this rank alone; EventTimes from the layout's first event.
+void FIT_LAYOUT_CELLS(const ScanLayout& layout, const float* EventTimes, int nThreads, CellFits& fits) {
   const int64_t nCells = SEARCH_COUNT(layout);
   std::vector<float> D, A, FI;
   {
@@ -171,14 +175,14 @@ void FIT_CELLS(const ScanLayout& layout, const std::vector<float>& EventTimes, i
     fits.AmplitudeHigh.assign(static_cast<size_t>(nCells), NAN);
     fits.PeakTime.assign(static_cast<size_t>(nCells), NAN);
   }
-  SEARCH_FAST_FIT(layout, EventTimes.data(), D.data(), A.data(), FI.data(), nullptr, ENGINE_BEST(),
+  SEARCH_FAST_FIT(layout, EventTimes, D.data(), A.data(), FI.data(), nullptr, ENGINE_BEST(),
                   nThreads > 0 ? nThreads : RANK_CORES());
   const int32_t n = layout.iTwindow;
   FOR_EACH_ON_THREADS(layout.nWindows, nThreads, [&](int64_t k) {
     const int64_t m = k + 1;
     std::vector<float> WindowTimes(static_cast<size_t>(n));
     ProfileData data;
-    const double c = NORMALISE_WINDOW(layout, EventTimes.data(), m, WindowTimes.data());
+    const double c = NORMALISE_WINDOW(layout, EventTimes, m, WindowTimes.data());
     const double t0 = EventTimes[static_cast<size_t>(WINDOW_FIRST(layout, m))];
     for (int64_t p = 1; p <= layout.nPeriods; ++p) {
       const int64_t slot = RESULT_SLOT(layout, m, p);
@@ -191,4 +195,91 @@ void FIT_CELLS(const ScanLayout& layout, const std::vector<float>& EventTimes, i
       fits.PeakTime[at] = PEAK_TIME(t0, c, WindowTimes[n - 1], Omega, FI[slot]);
     }
   });
+}
+
+// The five arrays of a rank's block, window-major as the block's own grid lays them out.
+void SEND_FITS(const CellFits& f) {
+  const int64_t n = static_cast<int64_t>(f.DeltaLogLik.size());
+  for (const std::vector<float>* a : {&f.DeltaLogLik, &f.Amplitude, &f.AmplitudeLow, &f.AmplitudeHigh}) {
+    SEND_FLOATS(0, a->data(), n);
+  }
+  SEND_DOUBLES(0, f.PeakTime.data(), n);
+}
+
+// Rank r's block of fits, n cells.
+void RECEIVE_FITS(int r, int64_t n, CellFits& part) {
+  for (std::vector<float>* a : {&part.DeltaLogLik, &part.Amplitude, &part.AmplitudeLow, &part.AmplitudeHigh}) {
+    TAKE_STORAGE(*a, static_cast<uint64_t>(n), "the fits of the cells");
+    RECEIVE_FLOATS(r, a->data(), n);
+  }
+  TAKE_STORAGE(part.PeakTime, static_cast<uint64_t>(n), "the fits of the cells");
+  RECEIVE_DOUBLES(r, part.PeakTime.data(), n);
+}
+
+// A block's fits, laid out as its own grid, into the whole grid's: cell (p, k) of the
+// block is cell (p, iFirst + k) of the whole.
+void PLACE_FITS(const CellFits& part, const ScanLayout& block, int64_t iFirst, const ScanLayout& layout,
+                CellFits& fits) {
+  for (int64_t p = 0; p < layout.nPeriods; ++p) {
+    for (int64_t k = 0; k < block.nWindows; ++k) {
+      const size_t from = static_cast<size_t>(p * block.nWindows + k);
+      const size_t to = static_cast<size_t>(p * layout.nWindows + iFirst + k);
+      fits.DeltaLogLik[to] = part.DeltaLogLik[from];
+      fits.Amplitude[to] = part.Amplitude[from];
+      fits.AmplitudeLow[to] = part.AmplitudeLow[from];
+      fits.AmplitudeHigh[to] = part.AmplitudeHigh[from];
+      fits.PeakTime[to] = part.PeakTime[from];
+    }
+  }
+}
+
+}  // namespace
+
+void FIT_CELLS(const ScanLayout& layout, const std::vector<float>& EventTimes, int nThreads, CellFits& fits) {
+  if (RANK_COUNT() == 1) {
+    FIT_LAYOUT_CELLS(layout, EventTimes.data(), nThreads, fits);
+    return;
+  }
+  // Each rank fits its block of windows; rank 0 lays the blocks into the grid's order.
+  RankOrder order;
+  order.iKind = ORDER_FITS;
+  order.Values[0] = nThreads;
+  SEND_ORDER(order);
+  SEND_WINDOW_BLOCKS(layout, EventTimes.data());
+  int64_t iFirst = 0;
+  const ScanLayout own = RANK_BLOCK(layout, 0, iFirst);
+  CellFits mine;
+  if (own.nWindows > 0) FIT_LAYOUT_CELLS(own, EventTimes.data(), nThreads, mine);
+  {
+    const int64_t nCells = SEARCH_COUNT(layout);
+    const StoragePurpose purpose("the fits of the cells");
+    CHECK_STORAGE(static_cast<uint64_t>(nCells) * (4 * sizeof(float) + sizeof(double)), "the fits of the cells");
+    fits.DeltaLogLik.assign(static_cast<size_t>(nCells), NAN);
+    fits.Amplitude.assign(static_cast<size_t>(nCells), NAN);
+    fits.AmplitudeLow.assign(static_cast<size_t>(nCells), NAN);
+    fits.AmplitudeHigh.assign(static_cast<size_t>(nCells), NAN);
+    fits.PeakTime.assign(static_cast<size_t>(nCells), NAN);
+  }
+  PLACE_FITS(mine, own, iFirst, layout, fits);
+  for (int r = 1; r < RANK_COUNT(); ++r) {
+    const ScanLayout block = RANK_BLOCK(layout, r, iFirst);
+    if (block.nWindows == 0) continue;
+    CellFits part;
+    RECEIVE_FITS(r, SEARCH_COUNT(block), part);
+    PLACE_FITS(part, block, iFirst, layout, fits);
+  }
+  ORDER_DONE();
+}
+
+void SERVE_FITS(const RankOrder& order) {
+  ScanLayout layout;
+  int64_t iFirst = 0;
+  std::vector<float> Times;
+  const ScanLayout block = RECEIVE_WINDOW_BLOCK(layout, iFirst, Times);
+  if (block.nWindows > 0) {
+    CellFits fits;
+    FIT_LAYOUT_CELLS(block, Times.data(), static_cast<int>(order.Values[0]), fits);
+    SEND_FITS(fits);
+  }
+  ORDER_DONE();
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "ranks.h"
 #include "search.h"
 
 // Half the 95 % point of chi-square with one degree of freedom, 3.841459 / 2.
@@ -60,8 +61,14 @@ struct CellFits {
 
 // Scans the catalogue's windows with the engine's fits (SEARCH_FAST_FIT) and adds each
 // cell's interval and peak time, on nThreads threads (0: every core). EventTimes holds
-// at least the layout's last window.
+// at least the layout's last window. In a run of several ranks each fits a block of
+// windows (the same cells, whatever the ranks).
 void FIT_CELLS(const ScanLayout& layout, const std::vector<float>& EventTimes, int nThreads, CellFits& fits);
+
+// The order that shares FIT_CELLS among the ranks, and a rank's side of it (a rank other
+// than 0).
+constexpr int64_t ORDER_FITS = ORDER_FIRST_WORK + 2;
+void SERVE_FITS(const RankOrder& order);
 
 // Runs f(k) for k = 0 .. n - 1 on nThreads threads (0: every core), each k once.
 void FOR_EACH_ON_THREADS(int64_t n, int nThreads, const std::function<void(int64_t)>& f);

@@ -358,7 +358,8 @@ bool SIMULATE_SEGMENTS(const SelfExcitingModel& model, const std::vector<double>
   return true;
 }
 
-const char* const RUNAWAY = "a catalogue simulated from the fitted model ran away (its cascade of offspring did not die out)";
+const char* const RUNAWAY =
+    "a catalogue simulated from the fitted model ran away (its cascade of offspring did not die out)";
 
 // The model as doubles, to send to the other ranks, and back: every field, exactly.
 std::vector<double> PACK_MODEL(const SelfExcitingModel& m) {

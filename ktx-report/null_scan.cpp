@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cell_fits.h"
 #include "clustered_null.h"
 #include "console.h"
 #include "engine.h"
@@ -32,6 +33,8 @@ void SERVE_REPORT_ORDERS() {
       SERVE_SCAN(order, RANK_SIMULATION_ENGINE(static_cast<int>(ORDER_THREADS(order)), ORDER_ENGINE_TAG(order) != 0));
     } else if (order.iKind == ORDER_CLUSTERED) {
       SERVE_CLUSTERED_NULL(order);
+    } else if (order.iKind == ORDER_FITS) {
+      SERVE_FITS(order);
     } else {
       ABNORMAL_END("an order of unknown kind came to a rank");
     }

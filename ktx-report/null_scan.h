@@ -21,8 +21,8 @@ SearchEngine SIMULATION_ENGINE(int nThreads, bool bExact);
 // The same engine on this rank alone (0 threads: every core of the rank).
 SearchEngine RANK_SIMULATION_ENGINE(int nThreads, bool bExact);
 
-// A rank other than 0 of ktx-report: its shares of the simulations rank 0 orders, until
-// told to end.
+// A rank other than 0 of ktx-report: its shares of the simulations and of the cells' fits
+// that rank 0 orders, until told to end.
 [[noreturn]] void SERVE_REPORT_ORDERS();
 
 // Catalogue holds nWindows windows of iTwindow events side by side, scanned with a shift

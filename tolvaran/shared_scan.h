@@ -5,11 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ranks.h"
 #include "search.h"
 
 constexpr int64_t ORDER_SCAN = ORDER_FIRST_WORK;
+
+// Windows iFirst + 1 .. iFirst + nCount of a scan as a layout of their own, over the
+// events from the first one's first (EventTimes + WINDOW_FIRST(layout, iFirst + 1)).
+// Everything but the window count and the catalogue's length is the whole scan's, so
+// each search sees the same window and the same period nodes.
+ScanLayout WINDOW_BLOCK(const ScanLayout& layout, int64_t iFirst, int64_t nCount);
 
 // An engine that asks the ranks to share each scan, each using engine; the engine itself
 // when the run has one rank. Tag and nThreads travel with the order, for a program whose
@@ -18,6 +25,14 @@ constexpr int64_t ORDER_SCAN = ORDER_FIRST_WORK;
 // with rank 0's own block, taken to stand for the others', and its last searches are
 // reported once every rank's increments are in.
 SearchEngine SHARED_SEARCH_ENGINE(const SearchEngine& engine, int64_t Tag = 0, int64_t nThreads = 0);
+
+// Rank 0, after an order: the scan's layout to every rank, and to each its block's events.
+void SEND_WINDOW_BLOCKS(const ScanLayout& layout, const float* EventTimes);
+// A rank other than 0: the layout (into layout) and its block's events (into Times, from
+// the block's first event); returns the block's layout, its first window in iFirst.
+ScanLayout RECEIVE_WINDOW_BLOCK(ScanLayout& layout, int64_t& iFirst, std::vector<float>& Times);
+// Rank r's block of the layout's windows (WINDOW_BLOCK of its share), its first in iFirst.
+ScanLayout RANK_BLOCK(const ScanLayout& layout, int r, int64_t& iFirst);
 
 // A rank other than 0: its block of the scan that order asks for, with engine.
 void SERVE_SCAN(const RankOrder& order, const SearchEngine& engine);

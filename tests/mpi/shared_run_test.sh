@@ -19,7 +19,7 @@ rm -rf "$Work" && mkdir -p "$Work" && cd "$Work" || exit 1
 ranks() {  # R PROGRAM ARGS...
   local R=$1
   shift
-  timeout 60 mpirun -q --oversubscribe --allow-run-as-root --mca mpi_yield_when_idle 1 -n "$R" "$@"
+  timeout 60 mpirun -q --oversubscribe --allow-run-as-root --mca mpi_yield_when_idle 1 -np "$R" "$@"
 }
 same_files() {  # DIR1 DIR2 FILE...: each file present in both and equal
   local a=$1 b=$2 f
@@ -29,8 +29,10 @@ same_files() {  # DIR1 DIR2 FILE...: each file present in both and equal
 
 # --- tolvaran: the demo's answers ----------------------------------------------------------
 cp "$Source/examples/sample_events.txt" "$Source/examples/tolvaran_answers.txt" .
-mkdir one && cp sample_events.txt one/ && (cd one && "$Build/tolvaran" <../tolvaran_answers.txt >console.txt 2>err.txt &&
-  "$Build/merrowin" <"$Source/examples/merrowin_answers.txt" >/dev/null) || { echo "FAIL the one-process run"; exit 1; }
+mkdir one && cp sample_events.txt one/ &&
+  (cd one && "$Build/tolvaran" <../tolvaran_answers.txt >console.txt 2>err.txt &&
+    "$Build/merrowin" <"$Source/examples/merrowin_answers.txt" >/dev/null) ||
+  { echo "FAIL the one-process run"; exit 1; }
 for R in 3 2; do
   mkdir "ranks$R" && cp sample_events.txt "ranks$R/"
   (cd "ranks$R" && ranks "$R" "$Shared/tolvaran" <../tolvaran_answers.txt >console.txt 2>err.txt)
@@ -53,13 +55,12 @@ while IFS='|' read -r Name R Options; do
   # shellcheck disable=SC2086
   (cd "$Name.one" && "$Build/ktx-report" $Options </dev/null >summary.txt 2>notes.txt)
   # shellcheck disable=SC2086
-  Began=$SECONDS
-  (cd "$Name.ranks" && ranks "$R" "$Shared/ktx-report" $Options \
-    </dev/null >summary.txt 2>notes.txt)
-  check "ktx-report $Options on $R ranks: status 0 ($((SECONDS - Began)) s)" test "$?" = 0
+  (cd "$Name.ranks" && ranks "$R" "$Shared/ktx-report" $Options </dev/null >summary.txt 2>notes.txt)
+  check "ktx-report $Options on $R ranks: status 0" test "$?" = 0
   Files=(KTX_Report.csv KTX_Levels.csv summary.txt notes.txt)
   for f in KTX_Model.csv KTX_Period.csv; do [ -e "$Name.one/$f" ] && Files+=("$f"); done
-  check "ktx-report $Options on $R ranks: ${Files[*]} as one process's" same_files "$Name.one" "$Name.ranks" "${Files[@]}"
+  check "ktx-report $Options on $R ranks: ${Files[*]} as one process's" \
+    same_files "$Name.one" "$Name.ranks" "${Files[@]}"
 done <<'CASES'
 poisson|3|--simulations 199
 poisson-2|2|--events sample_events.txt --simulations 99 --period 300,1000
@@ -69,11 +70,12 @@ clustered|3|--events sample_events.txt --null clustered --simulations 400 --peri
 CASES
 
 # --- Faults on rank 0 ---------------------------------------------------------------------
-# Each rank writes its own status, so that every rank's end is seen, not only mpirun's
-# (the wrapper outlives mpirun's ending of the job's other processes).
+# mpirun's status, stderr and stdout as a user sees them; then each rank's own status, from
+# a run in which mpirun lets every rank end by itself (by default it ends the others once
+# one has ended with a status other than 0, and on a loaded machine a rank may still be
+# leaving MPI then).
 cat >rank_status.sh <<'SH'
 #!/bin/sh
-trap '' TERM
 "$@"
 s=$?
 echo "$s" >"status.$OMPI_COMM_WORLD_RANK"
@@ -86,16 +88,21 @@ printf 'decreasing.txt\n\n' >decreasing_answers.txt
 # name | status | stdin | program and arguments
 while IFS='|' read -r Name Status Input Command; do
   [ -n "$Name" ] || continue
-  mkdir "$Name.one" "$Name.ranks" && cp decreasing.txt "$Name.one/" && cp decreasing.txt "$Name.ranks/"
+  mkdir "$Name.one" "$Name.ranks" "$Name.each" && cp decreasing.txt "$Name.one/" && cp decreasing.txt "$Name.ranks/" &&
+    cp decreasing.txt "$Name.each/"
   # shellcheck disable=SC2086
   (cd "$Name.one" && "$Build"/$Command <"../$Input" >out.txt 2>err.txt; echo $? >status)
   # shellcheck disable=SC2086
-  (cd "$Name.ranks" && ranks 3 ../rank_status.sh "$Shared"/$Command <"../$Input" >out.txt 2>err.txt; echo $? >status)
-  check "$Name on 3 ranks: status $Status from mpirun and from every rank" \
-    test "$(cat "$Name.one/status") $(cat "$Name.ranks/status") $(cat "$Name".ranks/status.* | tr '\n' ' ')" = \
-    "$Status $Status $Status $Status $Status "
-  check "$Name on 3 ranks: one line on stderr, stdout as one process's" \
+  (cd "$Name.ranks" && ranks 3 "$Shared"/$Command <"../$Input" >out.txt 2>err.txt; echo $? >status)
+  check "$Name on 3 ranks: status $Status, as one process's" \
+    test "$(cat "$Name.one/status") $(cat "$Name.ranks/status")" = "$Status $Status"
+  check "$Name on 3 ranks: its one line on stderr and stdout as one process's" \
     same_files "$Name.one" "$Name.ranks" out.txt err.txt
+  # shellcheck disable=SC2086
+  (cd "$Name.each" && ranks 3 --mca orte_abort_on_non_zero_status 0 ../rank_status.sh "$Shared"/$Command \
+    <"../$Input" >/dev/null 2>&1)
+  check "$Name on 3 ranks: every rank ends with status $Status" \
+    test "$(cat "$Name".each/status.* | tr '\n' ' ')" = "$Status $Status $Status "
 done <<'CASES'
 tolvaran-dialogue-input-fault|1|decreasing_answers.txt|tolvaran
 tolvaran-options-input-fault|1|no_answers.txt|tolvaran --events missing.txt --periods 5 --window 10 --shift 5
