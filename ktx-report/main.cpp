@@ -17,7 +17,9 @@
 #include "file_names.h"
 #include "event_file.h"
 #include "freeform.h"
+#include "null_refinement.h"
 #include "null_scan.h"
+#include "null_windows.h"
 #include "options.h"
 #include "output_file.h"
 #include "period_test.h"
@@ -184,6 +186,13 @@ int main(int argc, char** argv) {
     START_PROGRESS(progress, "Poisson null", options.nSimulations * scan.nPeriods);
     SIMULATE_POISSON_NULL(options.iSeed, options.nSimulations, scan.iTwindow, scan.nPeriods, engine, Cells, progress);
     END_PROGRESS(progress);
+    if (!options.bExact) {
+      const MakeWindow make = [&](int64_t s, float* Times, std::vector<double>& Work) {
+        MAKE_POISSON_WINDOWS(options.iSeed, s, 1, scan.iTwindow, Times, Work);
+      };
+      REFINE_NULL_CELLS(make, options.nSimulations, scan.iTwindow, scan.nPeriods, grid.Z.data(), grid.Z.size(),
+                        SIMULATION_ENGINE(options.nThreads, true), Cells, progress);
+    }
     MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null);
     for (int32_t m = 1; m <= scan.nWindows; ++m) JUDGE_COLUMN(null, grid, m, verdicts);
     ADD_LEVELS(null, options.Alphas, 0, Levels);
@@ -198,6 +207,18 @@ int main(int argc, char** argv) {
       SIMULATE_INTERVALS_NULL(options.iSeed, m - 1, options.nSimulations,
                               EventTimes.data() + WINDOW_FIRST(scan, m), scan.iTwindow, scan.nPeriods, engine,
                               Cells, progress);
+      if (!options.bExact) {
+        const float* WindowTimes = EventTimes.data() + WINDOW_FIRST(scan, m);
+        const MakeWindow make = [&](int64_t s, float* Times, std::vector<double>& Work) {
+          MAKE_INTERVAL_SURROGATES(options.iSeed, m - 1, options.nSimulations, s, 1, scan.iTwindow, WindowTimes, Times,
+                                   Work);
+        };
+        std::vector<float> Column(static_cast<size_t>(grid.nY));
+        for (int32_t j = 1; j <= grid.nY; ++j) Column[static_cast<size_t>(j - 1)] = grid.Z[GRID_CELL(grid.nX, m, j)];
+        Progress quiet;
+        REFINE_NULL_CELLS(make, options.nSimulations, scan.iTwindow, scan.nPeriods, Column.data(), Column.size(),
+                          SIMULATION_ENGINE(options.nThreads, true), Cells, quiet);
+      }
       // A window's surrogates are a renewal process: its period nodes do not share one
       // distribution, so each cell is judged against its own node.
       MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null, true);

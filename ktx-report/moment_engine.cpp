@@ -8,110 +8,122 @@
 #include <memory>
 #include <thread>
 
+#include "dispatch.h"
+#include "layout.h"
 #include "likelihood.h"
+#include "scheduler.h"
 #include "storage.h"
 
 namespace {
 
-// Two doubles, element by element (GCC's and Clang's vector extension; one SSE2 register).
-typedef double V2 __attribute__((vector_size(16)));
+int32_t PADDED(int32_t n) { return (n + MOMENT_EVENT_BLOCK - 1) / MOMENT_EVENT_BLOCK * MOMENT_EVENT_BLOCK; }
 
-// Beyond this the three-part pi/2 below no longer gives an exact quadrant product.
-constexpr double SINCOS_REACH = 0x1p19;
-constexpr double TWO_OVER_PI = 0x1.45f306dc9c883p-1;
-constexpr double PIO2_1 = 1.57079632673412561417e+00;  // the first 33 bits of pi/2
-constexpr double PIO2_2 = 6.07710050630396597660e-11;  // the next 33
-constexpr double PIO2_3 = 2.02226624871116645580e-21;  // the rest
-constexpr double ROUNDING_MAGIC = 0x1.8p52;
-
-// cos x and sin x within a few 1e-16: the quadrant q from x 2/pi, the remainder
-// r = x - q pi/2 in [-pi/4, pi/4] by the three-part pi/2, and Taylor polynomials in
-// z = r^2 to the 16th and 17th power of r (their cut below 1e-17 there), each evaluated
-// in pairs of powers so that its chain of dependent steps stays short; the quadrant
-// picks and signs them without a branch. Far arguments go to the library.
-inline void SINCOS(double x, double& c, double& s) {
-  if (!(std::fabs(x) < SINCOS_REACH)) {
-    c = std::cos(x);
-    s = std::sin(x);
-    return;
-  }
-  const double q = (x * TWO_OVER_PI + ROUNDING_MAGIC) - ROUNDING_MAGIC;
-  const double r = ((x - q * PIO2_1) - q * PIO2_2) - q * PIO2_3;
-  const double z = r * r, z2 = z * z, z4 = z2 * z2;
-  const double cr = ((1.0 - 0.5 * z) + (1.0 / 24 - z / 720) * z2) +
-                    ((1.0 / 40320 - z / 3628800) + (1.0 / 479001600 - z / 87178291200.0) * z2) * z4 +
-                    (1.0 / 20922789888000.0) * (z4 * z4);
-  const double sp = ((-1.0 / 6 + z / 120) + (-1.0 / 5040 + z / 362880) * z2) +
-                    ((-1.0 / 39916800 + z / 6227020800.0) + (-1.0 / 1307674368000.0 + z / 355687428096000.0) * z2) * z4;
-  const double sr = r + (r * z) * sp;
-  const int64_t iq = static_cast<int64_t>(q);
-  const double c0 = (iq & 1) ? sr : cr;
-  const double s0 = (iq & 1) ? cr : sr;
-  c = ((iq + 1) & 2) ? -c0 : c0;
-  s = (iq & 2) ? -s0 : s0;
-}
-
-// Extends the window's moments to M_1 .. M_K: each further power of exp(i y_j) by one
-// complex product per event, summed in four parts.
-void MOMENT_EXTEND(MomentWindow& w, int32_t K) {
-  const int32_t n = w.nTimes;
-  w.C.resize(static_cast<size_t>(std::max<int32_t>(K, w.nMoments)));
-  w.S.resize(w.C.size());
-  double* pr = w.PowRe.data();
-  double* pi = w.PowIm.data();
-  const double* zr = w.Cos.data();
-  const double* zi = w.Sin.data();
-  for (int32_t k = w.nMoments + 1; k <= K; ++k) {
-    if (k == 1) {
-      std::copy(zr, zr + n, pr);
-      std::copy(zi, zi + n, pi);
-    } else {
-      for (int32_t j = 0; j < n; ++j) {
-        const double re = pr[j] * zr[j] - pi[j] * zi[j];
-        pi[j] = pr[j] * zi[j] + pi[j] * zr[j];
-        pr[j] = re;
-      }
-    }
-    double c[4] = {0, 0, 0, 0}, s[4] = {0, 0, 0, 0};
-    int32_t j = 0;
-    for (; j + 4 <= n; j += 4) {
-      for (int l = 0; l < 4; ++l) {
-        c[l] += pr[j + l];
-        s[l] += pi[j + l];
-      }
-    }
-    for (; j < n; ++j) {
-      c[0] += pr[j];
-      s[0] += pi[j];
-    }
-    w.C[k - 1] = (c[0] + c[1]) + (c[2] + c[3]);
-    w.S[k - 1] = (s[0] + s[1]) + (s[2] + s[3]);
-  }
-  w.nMoments = std::max(w.nMoments, K);
-}
-
-}  // namespace
-
-void MOMENT_WINDOW_LOAD(MomentWindow& w, const float* Times, int32_t nTimes, float Omega) {
-  w.nTimes = nTimes;
-  w.Omega = Omega;
-  w.TLast = Times[nTimes - 1];
-  w.nMoments = 0;
-  const size_t n = static_cast<size_t>(nTimes);
+void SIZE_WINDOW(MomentWindow& w, int32_t nTimes) {
+  const size_t n = static_cast<size_t>(PADDED(nTimes));
   if (w.Cos.size() < n) {
+    w.Times.resize(n);
     w.Cos.resize(n);
     w.Sin.resize(n);
     w.PowRe.resize(n);
     w.PowIm.resize(n);
+    w.Work.resize(n);
   }
-  const double dOmega = Omega;
-  w.InvOmega = 1.0 / dOmega;
-  // y_j as FUNCTI forms it for a window that starts at 0.
-  for (int32_t j = 0; j < nTimes; ++j) SINCOS(static_cast<double>(Times[j]) * dOmega, w.Cos[j], w.Sin[j]);
-  SINCOS(static_cast<double>(w.TLast) * dOmega, w.CosEnd, w.SinEnd);
+  w.C.reserve(MOMENT_TERMS_MAX);
+  w.S.reserve(MOMENT_TERMS_MAX);
 }
 
-void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a) {
+// Extends the window's moments to M_1 .. M_K.
+void MOMENT_EXTEND(MomentWindow& w, int32_t K, const MomentKernel& kernel) {
+  if (K <= w.nMoments) return;
+  w.C.resize(static_cast<size_t>(K));
+  w.S.resize(static_cast<size_t>(K));
+  kernel.Moments(w.Cos.data(), w.Sin.data(), w.PowRe.data(), w.PowIm.data(), w.nPadded, w.nMoments, K, w.C.data(),
+                 w.S.data());
+  w.nMoments = K;
+}
+
+// The plain sum for amplitude A at the phase whose cosine and sine are cF and sF: the
+// head, then each event's log(1 + A cos(y_j + FI)) in ascending order, in double.
+float PLAIN_SUM(MomentWindow& w, double A, double cF, double sF, double head, const MomentKernel& kernel) {
+  const int32_t n = w.nTimes;
+  double* x = w.Work.data();
+  for (int32_t j = 0; j < n; ++j) x[j] = 1.0 + A * (w.Cos[j] * cF - w.Sin[j] * sF);
+  const int32_t n8 = (n + 7) / 8 * 8;
+  for (int32_t j = n; j < n8; ++j) x[j] = 1.0;
+  kernel.Logs(x, x, n8);
+  double sum = head;
+  for (int32_t j = 0; j < n; ++j) sum += x[j];
+  return static_cast<float>(sum);
+}
+
+// The window's constants in lane l of a pass (Base and coefficients are the amplitude's).
+void PUT_WINDOW(MomentLanes& lanes, int l, const MomentWindow& w) {
+  lanes.N[l] = static_cast<double>(static_cast<float>(w.nTimes));
+  lanes.InvOmegaT[l] = w.InvOmega / w.TLast;
+  lanes.CosEnd[l] = w.CosEnd;
+  lanes.SinEnd[l] = w.SinEnd;
+}
+
+// A lane that holds no search: its value is 0 and never looked at.
+void PUT_IDLE(MomentLanes& lanes, int l) {
+  lanes.A[l] = 0.0;
+  lanes.N[l] = 0.0;
+  lanes.InvOmegaT[l] = 1.0;
+  lanes.CosEnd[l] = 1.0;
+  lanes.SinEnd[l] = 0.0;
+  lanes.Base[l] = 0.0;
+  lanes.FI[l] = 0.0;
+}
+
+// Lane l's coefficients in the lane-major arrays: the amplitude's nTerms, zeros after
+// them up to nOld (the lane's previous count).
+void PUT_COEFFICIENTS(double* Alpha, double* Beta, int l, const MomentAmplitude& a, int32_t nOld) {
+  const int32_t K = std::max<int32_t>(a.nTerms, 0);
+  for (int32_t k = 0; k < K; ++k) {
+    Alpha[static_cast<size_t>(k) * MOMENT_LANES + l] = a.Alpha[k];
+    Beta[static_cast<size_t>(k) * MOMENT_LANES + l] = a.Beta[k];
+  }
+  for (int32_t k = K; k < nOld; ++k) {
+    Alpha[static_cast<size_t>(k) * MOMENT_LANES + l] = 0.0;
+    Beta[static_cast<size_t>(k) * MOMENT_LANES + l] = 0.0;
+  }
+}
+
+}  // namespace
+
+void MOMENT_WINDOW_LOAD(MomentWindow& w, const float* Times, int32_t nTimes, float Omega, const MomentKernel& kernel) {
+  SIZE_WINDOW(w, nTimes);
+  w.nTimes = nTimes;
+  w.nPadded = PADDED(nTimes);
+  w.Omega = Omega;
+  w.TLast = Times[nTimes - 1];
+  w.nMoments = 0;
+  const double dOmega = Omega;
+  w.InvOmega = 1.0 / dOmega;
+  std::copy(Times, Times + nTimes, w.Times.begin());
+  std::fill(w.Times.begin() + nTimes, w.Times.begin() + w.nPadded, 0.0f);
+  // y_j as FUNCTI forms it for a window that starts at 0.
+  if (!kernel.SinCos(w.Times.data(), w.nPadded, dOmega, w.Cos.data(), w.Sin.data())) {
+    // Arguments beyond the polynomials' reach (windows of some 10^5 events) from the library.
+    for (int32_t j = 0; j < nTimes; ++j) {
+      const double y = static_cast<double>(Times[j]) * dOmega;
+      if (!(std::fabs(y) < 0x1p19)) {
+        w.Cos[j] = std::cos(y);
+        w.Sin[j] = std::sin(y);
+      }
+    }
+  }
+  std::fill(w.Cos.begin() + nTimes, w.Cos.begin() + w.nPadded, 0.0);
+  std::fill(w.Sin.begin() + nTimes, w.Sin.begin() + w.nPadded, 0.0);
+  w.CosEnd = w.Cos[nTimes - 1];
+  w.SinEnd = w.Sin[nTimes - 1];
+}
+
+void MOMENT_WINDOW_LOAD(MomentWindow& w, const float* Times, int32_t nTimes, float Omega) {
+  MOMENT_WINDOW_LOAD(w, Times, nTimes, Omega, MOMENT_KERNEL_OF(ENGINE_BEST()));
+}
+
+void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a, const MomentKernel& kernel) {
   a.A = A;
   a.Base = 0.0;
   a.nTerms = 0;
@@ -124,119 +136,219 @@ void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a) {
   const double n = w.nTimes;
   const double s = std::sqrt((1.0 - dA) * (1.0 + dA));
   const double r = dA / (1.0 + s);
-  // The fewest terms whose tail bound is below the tolerance.
+  // The fewest terms whose tail bound 2 n r^(K+1) / ((K + 1)(1 - r)) is below the
+  // tolerance (compared without a division in the loop).
+  const double scale = 2.0 * n / (1.0 - r);
   int32_t K = 0;
   double rK1 = r;  // r^(K+1)
-  while (2.0 * n * rK1 / ((K + 1) * (1.0 - r)) > MOMENT_TOLERANCE) {
+  while (scale * rK1 > MOMENT_TOLERANCE * (K + 1)) {
     if (++K > MOMENT_TERMS_MAX) {
       a.nTerms = -1;
       return;
     }
     rK1 *= r;
   }
-  // log((1 + s) / 2) = log1p(-(1 - s) / 2), 1 - s = A^2 / (1 + s) without cancellation
-  a.Base = n * std::log1p(-0.5 * (dA * dA / (1.0 + s)));
+  // log((1 + s) / 2); its absolute error, a few 1e-16, is what the sum needs.
+  alignas(64) double half[8] = {0.5 * (1.0 + s), 1, 1, 1, 1, 1, 1, 1};
+  kernel.Logs(half, half, 8);
+  a.Base = n * half[0];
   K = std::max<int32_t>(MOMENT_BLOCK, (K + MOMENT_BLOCK - 1) / MOMENT_BLOCK * MOMENT_BLOCK);
-  MOMENT_EXTEND(w, K);
+  MOMENT_EXTEND(w, K, kernel);
   a.nTerms = K;
   a.Alpha.resize(static_cast<size_t>(K));
   a.Beta.resize(static_cast<size_t>(K));
+  static const std::vector<double> TWO_OVER_K = [] {
+    std::vector<double> t(MOMENT_TERMS_MAX + MOMENT_BLOCK + 1, 0.0);
+    for (size_t k = 1; k < t.size(); ++k) t[k] = 2.0 / static_cast<double>(k);
+    return t;
+  }();
   double rk = 1.0;
   for (int32_t k = 1; k <= K; ++k) {
     rk *= r;
-    const double ck = (k % 2 == 1 ? 2.0 : -2.0) * rk / k;
+    const double ck = (k % 2 == 1 ? rk : -rk) * TWO_OVER_K[static_cast<size_t>(k)];
     a.Alpha[k - 1] = ck * w.C[k - 1];
     a.Beta[k - 1] = ck * w.S[k - 1];
   }
 }
 
-float MOMENT_FUNCTI(const MomentWindow& w, const MomentAmplitude& a, float FI) {
-  const double dA = a.A;
-  double cF, sF;
-  SINCOS(static_cast<double>(FI), cF, sF);
-  // FUNCTI_HEAD, n log(T / Lambda), with sin(T Omega + FI) by the angle sum, S rounded to
-  // float as FUNCTI_HEAD rounds it, and one division where FUNCTI_HEAD takes three (their
-  // roundings are far below the sum's).
-  const double T = w.TLast;
-  const float S = static_cast<float>(w.SinEnd * cF + w.CosEnd * sF);
-  const double Lambda = T + (static_cast<double>(S) - sF) * dA * w.InvOmega;
-  const double dr = static_cast<float>(w.nTimes);
-  double sum = dr * std::log(T / Lambda) + a.Base;
-  if (a.nTerms < 0) {
-    for (int32_t j = 0; j < w.nTimes; ++j) sum += std::log(1.0 + dA * (w.Cos[j] * cF - w.Sin[j] * sF));
-  } else if (a.nTerms > 0) {
-    // Re(M_k exp(i k FI)) block by block: the powers exp(i k FI) of a block (a tree of
-    // products, three deep), then the next block's by one product with exp(8 i FI). Each
-    // vector holds two consecutive k, each element formed by the same operations.
-    const double c2 = cF * cF - sF * sF, s2 = 2.0 * cF * sF;
-    const double c3 = c2 * cF - s2 * sF, s3 = c2 * sF + s2 * cF;
-    const double c4 = c2 * c2 - s2 * s2, s4 = 2.0 * c2 * s2;
-    V2 pr[4], pi[4], acc[4];
-    pr[0] = V2{cF, c2};
-    pi[0] = V2{sF, s2};
-    pr[1] = V2{c3, c4};
-    pi[1] = V2{s3, s4};
-    pr[2] = pr[0] * c4 - pi[0] * s4;
-    pi[2] = pr[0] * s4 + pi[0] * c4;
-    pr[3] = pr[1] * c4 - pi[1] * s4;
-    pi[3] = pr[1] * s4 + pi[1] * c4;
-    const double br = pr[3][1], bi = pi[3][1];
-    for (int v = 0; v < 4; ++v) acc[v] = V2{0.0, 0.0};
-    const double* Alpha = a.Alpha.data();
-    const double* Beta = a.Beta.data();
-    for (int32_t k0 = 0; k0 < a.nTerms; k0 += MOMENT_BLOCK) {
-      for (int v = 0; v < 4; ++v) {
-        V2 al, be;
-        std::memcpy(&al, Alpha + k0 + 2 * v, sizeof al);
-        std::memcpy(&be, Beta + k0 + 2 * v, sizeof be);
-        acc[v] += al * pr[v] - be * pi[v];
-        const V2 re = pr[v] * br - pi[v] * bi;
-        pi[v] = pr[v] * bi + pi[v] * br;
-        pr[v] = re;
-      }
-    }
-    const V2 total = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-    sum += total[0] + total[1];
-  }
-  return static_cast<float>(sum);
+void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a) {
+  MOMENT_AMPLITUDE(w, A, a, MOMENT_KERNEL_OF(ENGINE_BEST()));
+}
+
+float MOMENT_FUNCTI(MomentWindow& w, const MomentAmplitude& a, float FI, EngineKind kind) {
+  const MomentKernel kernel = MOMENT_KERNEL_OF(kind);
+  const int32_t K = std::max<int32_t>(a.nTerms, 0);
+  std::vector<double> Alpha(static_cast<size_t>(std::max(K, 1)) * MOMENT_LANES, 0.0), Beta(Alpha.size(), 0.0);
+  PUT_COEFFICIENTS(Alpha.data(), Beta.data(), 0, a, 0);
+  MomentLanes lanes;
+  for (int l = 0; l < MOMENT_LANES; ++l) PUT_IDLE(lanes, l);
+  PUT_WINDOW(lanes, 0, w);
+  lanes.A[0] = a.A;
+  lanes.Base[0] = a.Base;
+  lanes.FI[0] = FI;
+  lanes.Alpha = Alpha.data();
+  lanes.Beta = Beta.data();
+  lanes.nTerms[0] = K;
+  kernel.Pass(lanes);
+  if (a.nTerms < 0) return PLAIN_SUM(w, a.A, lanes.CosFI[0], lanes.SinFI[0], lanes.Head[0], kernel);
+  return lanes.F[0];
 }
 
 namespace {
 
-// FIND_AFI's searches, each evaluation by the series.
-float MOMENT_SEARCH(MomentWindow& w, MomentAmplitude& a) {
-  GoldenSearch amplitude;
-  GOLDEN_START(amplitude, AMPLITUDE_UPPER);
-  float value;
-  do {
-    MOMENT_AMPLITUDE(w, amplitude.Trial, a);
-    GoldenSearch phase;
-    GOLDEN_START(phase, PHASE_UPPER);
-    do {
-      value = MOMENT_FUNCTI(w, a, phase.Trial);
-    } while (GOLDEN_FEED(phase, value));
-  } while (GOLDEN_FEED(amplitude, value));
-  return value;
+// The values at a golden-section search's bracket ends, where known (not a number before
+// an end has moved: the searched interval's own ends are never evaluated).
+struct BracketEnds {
+  float FA = NAN, FB = NAN;
+};
+
+// Whether the exact engine could order fa and fb otherwise: each lies within
+// MOMENT_AGREEMENT max(1, |f|) of its exact value. A value that is not a number may be
+// one on one side only.
+bool NEAR_TIE(float fa, float fb) {
+  const double a = fa, b = fb;
+  return !(std::fabs(a - b) > MOMENT_AGREEMENT * (std::max(1.0, std::fabs(a)) + std::max(1.0, std::fabs(b))));
 }
 
-struct MomentWorker {
-  std::vector<float> Times;
+// Whether the golden-section step that takes value compares two values near a tie that
+// may decide which maximum the search ends at: the bracket still at least
+// MOMENT_TIE_REACH of upper wide, and an end's value unknown or above the higher of the
+// two by more than the margin (then the step may drop the side of another maximum).
+bool NEAR_TIE_STEP(int iPending, bool bKeep2, float f1, float f2, float L, float value, float upper,
+                   const BracketEnds& ends) {
+  if (!(L >= MOMENT_TIE_REACH * upper)) return false;
+  float fa, fb;
+  if (iPending == 2) {
+    fa = f1;
+    fb = value;
+  } else if (iPending == 1 && bKeep2) {
+    fa = value;
+    fb = f2;
+  } else {
+    return false;
+  }
+  if (!NEAR_TIE(fa, fb)) return false;
+  // Ends no higher than the interior values (within the margin): the maximum lies between
+  // them, or the bracket is flat, and either way both branches end near the same value.
+  if (std::isnan(ends.FA) || std::isnan(ends.FB)) return true;
+  const double high = std::max<double>(fa, fb), end = std::max<double>(ends.FA, ends.FB);
+  return !(end <= high + MOMENT_AGREEMENT * (std::max(1.0, std::fabs(high)) + std::max(1.0, std::fabs(end))));
+}
+
+// Follows a step's move of the bracket: an end that moved to an interior point takes its value.
+void MOVE_ENDS(BracketEnds& ends, float aBefore, float bBefore, float a, float b, float f1Before, float f2Before) {
+  if (a != aBefore) ends.FA = f1Before;
+  if (b != bBefore) ends.FB = f2Before;
+}
+
+struct MomentLane {
+  int64_t g = -1;  // search index in scan order; -1 while idle
+  bool bDoubtful = false;  // a near tie at a wide bracket: the exact engine searches again
+  BracketEnds AmpEnds;
   MomentWindow Window;
   MomentAmplitude Amplitude;
-  int64_t iWindow = -1;
+  GoldenSearch Amp;  // the amplitude search; the phase search's record is in the worker's GoldenLanes
+  int32_t nTerms = 0;  // the terms of the lane's coefficients in the pass's arrays
 };
+
+struct MomentWorker {
+  int nLanes = MOMENT_LANES;  // lanes this worker fills
+  std::vector<float> Times;   // one normalised window
+  int64_t iWindow = -1;
+  std::vector<MomentLane> Lanes;
+  std::vector<int64_t> Doubtful;  // searches left to the exact engine
+  std::vector<double> Alpha, Beta;  // MOMENT_TERMS_MAX rows of MOMENT_LANES coefficients
+  MomentLanes Pass;
+  GoldenLanes Phase{};
+  PhaseWatch Watch;  // the phase records' bracket-end values
+};
+
+// Per lane: the padded per-event arrays (six doubles and a float) and the moments and
+// coefficients; a worker fills as many lanes as keep these within LANE_BYTES_MAX.
+constexpr uint64_t LANE_BYTES_MAX = uint64_t{32} << 20;
+uint64_t LANE_BYTES(int32_t n) {
+  return static_cast<uint64_t>(PADDED(n)) * (6 * sizeof(double) + sizeof(float)) +
+         4 * static_cast<uint64_t>(MOMENT_TERMS_MAX) * sizeof(double) + sizeof(MomentLane);
+}
+
+// One golden-section step of every busy lane's phase record (GOLDEN_FEED's): the kind's
+// vector step for the lanes it takes, the plain step for any beyond them. Returns the
+// lanes whose phase search has ended.
+uint32_t FEED_PHASES(const KernelInfo& feeder, GoldenLanes& Phase, const float* value, uint32_t busy) {
+  const uint32_t vector = feeder.nLanes >= 32 ? ~0u : (1u << feeder.nLanes) - 1;
+  uint32_t ended = feeder.Feed(Phase, value, busy & vector);
+  for (uint32_t rest = busy & ~vector; rest != 0; rest &= rest - 1) {
+    const int l = __builtin_ctz(rest);
+    GoldenSearch s = GOLDEN_LANE_GET(Phase, l);
+    if (!GOLDEN_FEED(s, value[l])) ended |= 1u << l;
+    GOLDEN_LANE_PUT(Phase, l, s);
+  }
+  return ended;
+}
+
+// The doubtful searches of the run, searched again on the exact engine of the kind: the
+// windows' own times side by side, one period node at a time, so that each search is
+// the very search of the scan.
+void EXACT_RECHECK(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, std::vector<int64_t>& Doubtful,
+                   EngineKind kind, int nThreads) {
+  if (Doubtful.empty()) return;
+  const int32_t n = layout.iTwindow;
+  const int32_t nPeriods = layout.nPeriods;
+  std::sort(Doubtful.begin(), Doubtful.end(),
+            [nPeriods](int64_t a, int64_t b) { return a % nPeriods != b % nPeriods ? a % nPeriods < b % nPeriods : a < b; });
+  std::vector<float> Times, Values;
+  for (size_t i0 = 0; i0 < Doubtful.size();) {
+    const int64_t p = Doubtful[i0] % nPeriods + 1;
+    size_t i1 = i0;
+    while (i1 < Doubtful.size() && Doubtful[i1] % nPeriods + 1 == p) ++i1;
+    const int32_t nWindows = static_cast<int32_t>(i1 - i0);
+    TAKE_STORAGE(Times, static_cast<uint64_t>(nWindows) * static_cast<uint64_t>(n), "the moment engine's work tables");
+    Values.resize(static_cast<size_t>(nWindows));
+    for (int32_t k = 0; k < nWindows; ++k) {
+      const float* From = EventTimes + WINDOW_FIRST(layout, Doubtful[i0 + k] / nPeriods + 1);
+      std::copy(From, From + n, Times.begin() + static_cast<int64_t>(k) * n);
+    }
+    const ScanLayout one = MAKE_FIXED_PERIOD_LAYOUT(nWindows * n, n, n, NODE_PERIOD(layout, p));
+    SEARCH_FAST(one, Times.data(), Values.data(), nullptr, kind, nThreads);
+    for (int32_t k = 0; k < nWindows; ++k) {
+      const int64_t g = Doubtful[i0 + k];
+      DeltaLogLik[RESULT_SLOT(layout, g / nPeriods + 1, p)] = Values[static_cast<size_t>(k)];
+    }
+    i0 = i1;
+  }
+}
+
+// Sets lane l's amplitude for its next phase search and starts that search.
+void START_AMPLITUDE(MomentWorker& W, int l, float A, const MomentKernel& kernel) {
+  MomentLane& a = W.Lanes[static_cast<size_t>(l)];
+  MOMENT_AMPLITUDE(a.Window, A, a.Amplitude, kernel);
+  PUT_COEFFICIENTS(W.Alpha.data(), W.Beta.data(), l, a.Amplitude, a.nTerms);
+  a.nTerms = std::max<int32_t>(a.Amplitude.nTerms, 0);
+  W.Pass.A[l] = A;
+  W.Pass.Base[l] = a.Amplitude.Base;
+  GoldenSearch phase;
+  GOLDEN_START(phase, PHASE_UPPER);
+  GOLDEN_LANE_PUT(W.Phase, l, phase);
+  W.Watch.FA[l] = NAN;
+  W.Watch.FB[l] = NAN;
+}
 
 }  // namespace
 
 void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
-                    const ScanProgress& progress, int nThreads) {
+                    const ScanProgress& progress, int nThreads, EngineKind kind) {
   const int64_t nSearches = SEARCH_COUNT(layout);
   if (nSearches <= 0) return;
   const int32_t n = layout.iTwindow;
+  const MomentKernel kernel = MOMENT_KERNEL_OF(kind);
+  const KernelInfo feeder = KERNEL_OF(kind);
   const int nWorkers = static_cast<int>(std::min<int64_t>(std::max(nThreads, 1), nSearches));
+  const int nLanes = static_cast<int>(std::max<uint64_t>(
+      1, std::min<uint64_t>(MOMENT_LANES, LANE_BYTES_MAX / std::max<uint64_t>(LANE_BYTES(n), 1))));
   const char* const WORK_TABLES = "the moment engine's work tables";
-  const uint64_t perWorker = static_cast<uint64_t>(n) * (sizeof(float) + 4 * sizeof(double)) +
-                             4 * static_cast<uint64_t>(MOMENT_TERMS_MAX) * sizeof(double) + sizeof(MomentWorker);
+  const uint64_t perWorker = static_cast<uint64_t>(nLanes) * LANE_BYTES(n) + static_cast<uint64_t>(n) * sizeof(float) +
+                             2 * static_cast<uint64_t>(MOMENT_TERMS_MAX) * MOMENT_LANES * sizeof(double) +
+                             sizeof(MomentWorker);
   CHECK_STORAGE(static_cast<uint64_t>(nSearches) + static_cast<uint64_t>(nWorkers) * perWorker, WORK_TABLES);
   std::vector<MomentWorker> workers;
   std::unique_ptr<std::atomic<uint8_t>[]> Done;
@@ -244,15 +356,16 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
     const StoragePurpose purpose(WORK_TABLES);
     workers.resize(static_cast<size_t>(nWorkers));
     for (MomentWorker& W : workers) {
+      W.nLanes = nLanes;
       W.Times.resize(static_cast<size_t>(n));
-      W.Window.Cos.resize(static_cast<size_t>(n));
-      W.Window.Sin.resize(static_cast<size_t>(n));
-      W.Window.PowRe.resize(static_cast<size_t>(n));
-      W.Window.PowIm.resize(static_cast<size_t>(n));
-      W.Window.C.reserve(MOMENT_TERMS_MAX);
-      W.Window.S.reserve(MOMENT_TERMS_MAX);
-      W.Amplitude.Alpha.reserve(MOMENT_TERMS_MAX);
-      W.Amplitude.Beta.reserve(MOMENT_TERMS_MAX);
+      W.Lanes.resize(static_cast<size_t>(nLanes));
+      for (MomentLane& a : W.Lanes) {
+        SIZE_WINDOW(a.Window, n);
+        a.Amplitude.Alpha.reserve(MOMENT_TERMS_MAX);
+        a.Amplitude.Beta.reserve(MOMENT_TERMS_MAX);
+      }
+      W.Alpha.assign(static_cast<size_t>(MOMENT_TERMS_MAX) * MOMENT_LANES, 0.0);
+      W.Beta.assign(W.Alpha.size(), 0.0);
     }
     Done.reset(new std::atomic<uint8_t>[nSearches]);
   }
@@ -269,20 +382,88 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
       if (progress) progress(m, p);
     }
   };
+  // Gives lane l the next search, if any is left.
+  const auto TAKE = [&](MomentWorker& W, int l) {
+    MomentLane& a = W.Lanes[static_cast<size_t>(l)];
+    const int64_t g = Next.fetch_add(1, std::memory_order_relaxed);
+    if (g >= nSearches) {
+      a.g = -1;
+      PUT_COEFFICIENTS(W.Alpha.data(), W.Beta.data(), l, MomentAmplitude{}, a.nTerms);
+      a.nTerms = 0;
+      PUT_IDLE(W.Pass, l);
+      return;
+    }
+    const int64_t m = g / nPeriods + 1;
+    const int64_t p = g % nPeriods + 1;
+    if (W.iWindow != m) {
+      NORMALISE_WINDOW(layout, EventTimes, m, W.Times.data());
+      W.iWindow = m;
+    }
+    a.g = g;
+    a.bDoubtful = false;
+    a.AmpEnds = BracketEnds{};
+    MOMENT_WINDOW_LOAD(a.Window, W.Times.data(), n, NODE_OMEGA(layout, p), kernel);
+    PUT_WINDOW(W.Pass, l, a.Window);
+    GOLDEN_START(a.Amp, AMPLITUDE_UPPER);
+    START_AMPLITUDE(W, l, a.Amp.Trial, kernel);
+  };
   const auto WORK = [&](MomentWorker& W, bool bCaller) {
-    while (!bStop.load(std::memory_order_relaxed)) {
-      const int64_t g = Next.fetch_add(1, std::memory_order_relaxed);
-      if (g >= nSearches) break;
-      const int64_t m = g / nPeriods + 1;
-      const int64_t p = g % nPeriods + 1;
-      if (W.iWindow != m) {
-        NORMALISE_WINDOW(layout, EventTimes, m, W.Times.data());
-        W.iWindow = m;
+    for (int l = 0; l < MOMENT_LANES; ++l) PUT_IDLE(W.Pass, l);
+    W.Pass.Alpha = W.Alpha.data();
+    W.Pass.Beta = W.Beta.data();
+    uint32_t busy = 0;
+    for (int l = 0; l < W.nLanes; ++l) {
+      TAKE(W, l);
+      if (W.Lanes[static_cast<size_t>(l)].g >= 0) busy |= 1u << l;
+    }
+    alignas(64) float value[MOMENT_LANES] = {};
+    while (busy != 0 && !bStop.load(std::memory_order_relaxed)) {
+      for (int32_t& K : W.Pass.nTerms) K = 0;
+      for (uint32_t rest = busy; rest != 0; rest &= rest - 1) {
+        const int l = __builtin_ctz(rest);
+        W.Pass.FI[l] = W.Phase.Trial[l];
+        int32_t& K = W.Pass.nTerms[l / 8];
+        K = std::max(K, W.Lanes[static_cast<size_t>(l)].nTerms);
       }
-      MOMENT_WINDOW_LOAD(W.Window, W.Times.data(), n, NODE_OMEGA(layout, p));
-      DeltaLogLik[RESULT_SLOT(layout, m, p)] = MOMENT_SEARCH(W.Window, W.Amplitude);
-      Done[g].store(1, std::memory_order_release);
-      if (bCaller) REPORT();
+      kernel.Pass(W.Pass);
+      for (uint32_t rest = busy; rest != 0; rest &= rest - 1) {
+        const int l = __builtin_ctz(rest);
+        MomentLane& a = W.Lanes[static_cast<size_t>(l)];
+        value[l] = a.Amplitude.nTerms < 0 ? PLAIN_SUM(a.Window, a.Amplitude.A, W.Pass.CosFI[l], W.Pass.SinFI[l],
+                                                      W.Pass.Head[l], kernel)
+                                          : W.Pass.F[l];
+      }
+      for (uint32_t doubt = kernel.Ties(W.Phase, value, W.Watch) & busy; doubt != 0; doubt &= doubt - 1) {
+        W.Lanes[static_cast<size_t>(__builtin_ctz(doubt))].bDoubtful = true;
+      }
+      bool bFinished = false;
+      const uint32_t ended0 = FEED_PHASES(feeder, W.Phase, value, busy);
+      kernel.MoveEnds(W.Phase, W.Watch);
+      for (uint32_t ended = ended0; ended != 0; ended &= ended - 1) {
+        const int l = __builtin_ctz(ended);
+        MomentLane& a = W.Lanes[static_cast<size_t>(l)];
+        const GoldenSearch s = a.Amp;
+        if (NEAR_TIE_STEP(s.iPending, s.bKeep2, s.f1, s.f2, s.L, value[l], AMPLITUDE_UPPER, a.AmpEnds)) {
+          a.bDoubtful = true;
+        }
+        const bool bMore = GOLDEN_FEED(a.Amp, value[l]);
+        MOVE_ENDS(a.AmpEnds, s.a, s.b, a.Amp.a, a.Amp.b, s.iPending == 1 ? value[l] : s.f1,
+                  s.iPending == 2 ? value[l] : s.f2);
+        if (bMore) {
+          START_AMPLITUDE(W, l, a.Amp.Trial, kernel);
+          continue;
+        }
+        DeltaLogLik[RESULT_SLOT(layout, a.g / nPeriods + 1, a.g % nPeriods + 1)] = value[l];
+        if (a.bDoubtful) {
+          W.Doubtful.push_back(a.g);  // done once the exact engine has searched it again
+        } else {
+          Done[a.g].store(1, std::memory_order_release);
+          bFinished = true;
+        }
+        TAKE(W, l);
+        if (a.g < 0) busy &= ~(1u << l);
+      }
+      if (bCaller && bFinished) REPORT();
     }
   };
   std::vector<std::thread> threads;
@@ -300,6 +481,12 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
     }
     WORK(workers[0], true);
     JOIN();
+    if (!bStop.load()) {
+      std::vector<int64_t> Doubtful;
+      for (MomentWorker& W : workers) Doubtful.insert(Doubtful.end(), W.Doubtful.begin(), W.Doubtful.end());
+      EXACT_RECHECK(layout, EventTimes, DeltaLogLik, Doubtful, kind, nThreads);
+      for (const int64_t g : Doubtful) Done[g].store(1, std::memory_order_relaxed);
+    }
     REPORT();
   } catch (...) {
     bStop.store(true);

@@ -12,38 +12,55 @@
 // Not bit for bit the scan's floats: the sum is formed in double, not as FUNCTI's chain
 // of float roundings, so an increment differs from the exact engine's by about that
 // chain's rounding (a few units of the float's last place), and, rarely, a search whose
-// two trial values lie that close takes the other branch. The results depend neither on
-// the thread count nor on the processor.
+// two trial values lie that close takes the other branch. So the engine watches its
+// comparisons: a search that compares two values within MOMENT_AGREEMENT of each other
+// while its bracket is still wide (where the other branch may lead to another maximum)
+// is searched again on the exact engine, at the end of the run, and its value is the
+// exact one. Every other search takes the exact engine's path and ends within
+// MOMENT_AGREEMENT max(1, |value|) of its value (the margin measured in README.md).
+//
+// Each worker thread runs MOMENT_LANES searches side by side, each lane with its own
+// golden-section records, and evaluates all its lanes' series in one vector pass
+// (moment_kernel.h); a lane whose search ends takes the next one. A lane's value is
+// formed by the same operations whatever the other lanes hold and whatever the
+// instruction set, so the results depend neither on the thread count nor on the
+// processor.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "engine.h"
+#include "moment_kernel.h"
 #include "search.h"
 
 // The series' truncation error, absolute, for a window's whole sum.
 constexpr double MOMENT_TOLERANCE = 1.0e-8;
-// The most terms the series takes (a multiple of MOMENT_BLOCK); beyond, the plain sum.
-constexpr int32_t MOMENT_BLOCK = 8;
+// The series takes a multiple of MOMENT_BLOCK terms, at most MOMENT_TERMS_MAX; beyond,
+// the plain sum.
+constexpr int32_t MOMENT_BLOCK = 4;
 constexpr int32_t MOMENT_TERMS_MAX = 256;
 
 // One window at one angular frequency: cos y_j and sin y_j, the moments computed so far
-// and the powers exp(i K y_j) that extend them.
+// and the powers exp(i nMoments y_j) that extend them. The per-event arrays hold nPadded
+// entries (a multiple of MOMENT_EVENT_BLOCK), those beyond the events zero.
 struct MomentWindow {
-  int32_t nTimes = 0;
+  int32_t nTimes = 0, nPadded = 0;
   float Omega = 0.0f;
   double InvOmega = 1.0;
   float TLast = 0.0f;
   double CosEnd = 1.0, SinEnd = 0.0;  // cos and sin of T Omega, T the window's float length
+  std::vector<float> Times;           // the times, padded
   std::vector<double> Cos, Sin;       // per event
   std::vector<double> PowRe, PowIm;   // per event: exp(i nMoments y_j)
+  std::vector<double> Work;           // per event: the plain sum's logarithms
   std::vector<double> C, S;           // C[k - 1] + i S[k - 1] = M_k, k = 1 .. nMoments
   int32_t nMoments = 0;
 };
 
-// The series of one amplitude: nTerms (0: the plain sum) and the coefficients
-// Alpha[k - 1] = c_k C_k, Beta[k - 1] = c_k S_k with c_k = 2 (-1)^(k+1) r^k / k, and the
-// constant n log((1 + s) / 2).
+// The series of one amplitude: nTerms (0 for A = 0, -1 for the plain sum) and the
+// coefficients Alpha[k - 1] = c_k C_k, Beta[k - 1] = c_k S_k with
+// c_k = 2 (-1)^(k+1) r^k / k, and the constant n log((1 + s) / 2).
 struct MomentAmplitude {
   float A = 0.0f;
   int32_t nTerms = 0;
@@ -53,16 +70,22 @@ struct MomentAmplitude {
 
 // Loads window Times (nTimes >= 1 values, starting at 0 as normalised windows do) at
 // angular frequency Omega.
+void MOMENT_WINDOW_LOAD(MomentWindow& w, const float* Times, int32_t nTimes, float Omega,
+                        const MomentKernel& kernel);
 void MOMENT_WINDOW_LOAD(MomentWindow& w, const float* Times, int32_t nTimes, float Omega);
 
 // Prepares amplitude A (in [0, 1]) for the window, extending its moments as needed.
+void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a, const MomentKernel& kernel);
 void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a);
 
-// FUNCTI(A, FI, Omega, nTimes, Times, 0) through the series, for the prepared amplitude.
-float MOMENT_FUNCTI(const MomentWindow& w, const MomentAmplitude& a, float FI);
+// FUNCTI(A, FI, Omega, nTimes, Times, 0) through the series, for the prepared amplitude,
+// by the kernel of the given kind (by default the best the processor runs): the same
+// float the engine's lanes give.
+float MOMENT_FUNCTI(MomentWindow& w, const MomentAmplitude& a, float FI, EngineKind kind = ENGINE_BEST());
 
 // The engine: the scan's question (DeltaLogLik for every window and period node) answered
-// with the series, on nThreads threads (at least 1); progress as SearchEngine's contract.
+// with the series, on nThreads threads (at least 1) with the kernel of the given kind;
+// progress as SearchEngine's contract.
 void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
-                    const ScanProgress& progress, int nThreads);
+                    const ScanProgress& progress, int nThreads, EngineKind kind = ENGINE_BEST());
 SearchEngine MOMENT_SEARCH_ENGINE(int nThreads);

@@ -3,15 +3,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "dispatch.h"
 #include "layout.h"
 #include "likelihood.h"
 #include "moment_engine.h"
+#include "null_refinement.h"
+#include "null_scan.h"
+#include "null_windows.h"
+#include "simulate.h"
 #include "search.h"
 
 namespace {
+
+// The kinds this processor runs: every one's kernel must give the same doubles.
+std::vector<EngineKind> RUNNABLE_KINDS() {
+  std::vector<EngineKind> kinds;
+  for (const EngineKind kind : ENGINE_KINDS()) {
+    if (ENGINE_SUPPORTED(kind)) kinds.push_back(kind);
+  }
+  return kinds;
+}
 
 // n times from 0, Poisson or strongly modulated at a period of a few events.
 std::vector<float> WINDOW(int32_t n, bool bModulated, std::mt19937_64& rng) {
@@ -48,7 +63,11 @@ TEST(MomentEngine, SeriesGivesFunctiWithinItsChainsRounding) {
           for (int i = 0; i < 6; ++i) {
             const float FI = static_cast<float>(6.2831855 * unit(rng));
             const float exact = FUNCTI(A, FI, Omega, n, t.data(), 0.0f);
-            const float got = MOMENT_FUNCTI(w, a, FI);
+            const float got = MOMENT_FUNCTI(w, a, FI, ENGINE_PORTABLE);
+            for (const EngineKind kind : RUNNABLE_KINDS()) {
+              const float other = MOMENT_FUNCTI(w, a, FI, kind);
+              EXPECT_TRUE(std::memcmp(&got, &other, sizeof got) == 0) << ENGINE_NAME(kind) << ": " << other << " vs " << got;
+            }
             if (!std::isfinite(exact)) {
               EXPECT_FALSE(std::isfinite(got) && std::fabs(got) < 1e30f) << exact << " " << got;
               continue;
@@ -72,9 +91,10 @@ TEST(MomentEngine, SeriesGivesFunctiWithinItsChainsRounding) {
   EXPECT_GT(nPlain, 0);
 }
 
-// Whole scans: nearly every increment within 1e-5 of the plain scan's (relative to
-// max(1, |value|)); a search whose two trial values lie within the chain's rounding may
-// take the other branch, so a few may lie further. The threads change nothing.
+// Whole scans: every increment within MOMENT_AGREEMENT max(1, |value|) of the plain
+// scan's (a search that met a near tie where the other branch may lead elsewhere is the
+// exact engine's own). Neither the threads (and so which searches share a vector pass)
+// nor the instruction set change anything.
 TEST(MomentEngine, ScanAgreesWithThePlainScanAndIgnoresTheThreads) {
   std::mt19937_64 rng(8);
   for (bool bModulated : {false, true}) {
@@ -87,15 +107,115 @@ TEST(MomentEngine, ScanAgreesWithThePlainScanAndIgnoresTheThreads) {
     SEARCH_MOMENTS(layout, t.data(), One.data(), [&](int32_t m, int32_t p) { Reported.push_back((m - 1) * 12 + p - 1); }, 1);
     SEARCH_MOMENTS(layout, t.data(), Three.data(), nullptr, 3);
     EXPECT_EQ(One, Three);
+    for (const EngineKind kind : RUNNABLE_KINDS()) {
+      std::vector<float> Kind(nValues);
+      SEARCH_MOMENTS(layout, t.data(), Kind.data(), nullptr, 2, kind);
+      EXPECT_EQ(Kind, One) << ENGINE_NAME(kind);
+    }
     ASSERT_EQ(Reported.size(), nValues);
     for (size_t g = 0; g < nValues; ++g) EXPECT_EQ(Reported[g], static_cast<int64_t>(g));
-    size_t nClose = 0;
     for (size_t g = 0; g < nValues; ++g) {
       const double d = std::fabs(static_cast<double>(One[g]) - Plain[g]);
-      nClose += d <= 1e-5 * std::max(1.0, std::fabs(static_cast<double>(Plain[g])));
-      EXPECT_LE(d, 0.05 * std::max(1.0, std::fabs(static_cast<double>(Plain[g])))) << g;
+      EXPECT_LE(d, MOMENT_AGREEMENT * std::max(1.0, std::fabs(static_cast<double>(Plain[g])))) << g;
     }
-    EXPECT_GE(nClose, nValues * 97 / 100) << nClose << " of " << nValues;
+  }
+}
+
+// The refinement's promise on a small Poisson null: every comparison of an observed value
+// with a null cell, and with a null window's largest cell, comes out as on the exact
+// engine's cells. The observed values include exact null cells themselves (ties) and
+// values a hair away from them.
+TEST(MomentEngine, RefinedCellsRankAsTheExactEnginesCells) {
+  const int64_t N = 60;
+  const int32_t W = 80, P = 10;
+  Progress progress;
+  std::vector<float> Exact, Cells;
+  SIMULATE_POISSON_NULL(3, N, W, P, REPORT_ENGINE(2), Exact, progress);
+  SIMULATE_POISSON_NULL(3, N, W, P, SIMULATION_ENGINE(2, false), Cells, progress);
+  std::vector<float> Observed;
+  for (size_t i = 0; i < Exact.size(); i += 7) {
+    Observed.push_back(Exact[i]);
+    Observed.push_back(std::nextafter(Exact[i], INFINITY));
+    Observed.push_back(std::nextafter(Exact[i], -INFINITY));
+  }
+  for (int64_t s = 0; s < N; s += 5) {
+    Observed.push_back(*std::max_element(Exact.begin() + s * P, Exact.begin() + (s + 1) * P));
+  }
+  Observed.push_back(NAN);
+  const MakeWindow make = [&](int64_t s, float* Times, std::vector<double>& Work) {
+    MAKE_POISSON_WINDOWS(3, s, 1, W, Times, Work);
+  };
+  const RefineCounts counts = REFINE_NULL_CELLS(make, N, W, P, Observed.data(), Observed.size(), REPORT_ENGINE(1),
+                                                Cells, progress);
+  EXPECT_GT(counts.nCells, 0);
+  EXPECT_LT(counts.nCells, static_cast<int64_t>(Cells.size()));
+  const auto MAXIMA = [&](const std::vector<float>& c) {
+    std::vector<float> m;
+    for (int64_t s = 0; s < N; ++s) m.push_back(*std::max_element(c.begin() + s * P, c.begin() + (s + 1) * P));
+    return m;
+  };
+  const std::vector<float> ExactMaxima = MAXIMA(Exact), Maxima = MAXIMA(Cells);
+  for (const float v : Observed) {
+    const auto REACHING = [v](const std::vector<float>& c) { return std::count_if(c.begin(), c.end(), [v](float x) { return x >= v; }); };
+    EXPECT_EQ(REACHING(Cells), REACHING(Exact)) << v;
+    EXPECT_EQ(REACHING(Maxima), REACHING(ExactMaxima)) << v;
+  }
+}
+
+// The kernels' pieces on their own: every kind gives the portable kind's doubles, the
+// sines, cosines and logarithms lie within a few units of the last place of the
+// library's, and a logarithm outside the polynomial's domain is the library's own.
+TEST(MomentEngine, KernelPiecesAgreeAcrossKindsAndWithTheLibrary) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr int32_t n = 4 * MOMENT_EVENT_BLOCK;
+  std::vector<float> Times(n);
+  for (float& t : Times) t = static_cast<float>(1000.0 * unit(rng));
+  std::vector<double> x(n);
+  for (int32_t j = 0; j < n; ++j) x[j] = std::exp(80.0 * (unit(rng) - 0.5));
+  const double special[] = {0.0, -1.0, 1.0, 0x1p-1074, 0x1p-1022, 0x1.fffffffffffffp1023, INFINITY, NAN, 0.7071067811865476,
+                            1.4142135623730951};
+  std::copy(std::begin(special), std::end(special), x.begin());
+  const MomentKernel portable = MOMENT_KERNEL_OF(ENGINE_PORTABLE);
+  std::vector<double> Cos(n), Sin(n), PowRe(n), PowIm(n), C(12), S(12), Logs(n);
+  ASSERT_TRUE(portable.SinCos(Times.data(), n, 0.7, Cos.data(), Sin.data()));
+  portable.Moments(Cos.data(), Sin.data(), PowRe.data(), PowIm.data(), n, 0, 12, C.data(), S.data());
+  portable.Logs(x.data(), Logs.data(), n);
+  for (int32_t j = 0; j < n; ++j) {
+    const double y = static_cast<double>(Times[j]) * 0.7;
+    EXPECT_NEAR(Cos[j], std::cos(y), 4e-16) << y;
+    EXPECT_NEAR(Sin[j], std::sin(y), 4e-16) << y;
+    const double want = std::log(x[j]);
+    if (j < 3 || j == 6 || j == 7) {
+      EXPECT_TRUE(std::memcmp(&Logs[j], &want, sizeof want) == 0) << x[j] << ": " << Logs[j] << " vs " << want;
+    } else {
+      EXPECT_NEAR(Logs[j], want, 4e-16 * std::max(1.0, std::fabs(want))) << x[j];
+    }
+  }
+  for (const EngineKind kind : RUNNABLE_KINDS()) {
+    const MomentKernel k = MOMENT_KERNEL_OF(kind);
+    std::vector<double> Cos2(n), Sin2(n), PowRe2(n), PowIm2(n), C2(12), S2(12), Logs2(n);
+    k.SinCos(Times.data(), n, 0.7, Cos2.data(), Sin2.data());
+    // In two steps, as a window's moments are extended amplitude by amplitude.
+    k.Moments(Cos.data(), Sin.data(), PowRe2.data(), PowIm2.data(), n, 0, 5, C2.data(), S2.data());
+    k.Moments(Cos.data(), Sin.data(), PowRe2.data(), PowIm2.data(), n, 5, 12, C2.data(), S2.data());
+    k.Logs(x.data(), Logs2.data(), n);
+    const auto SAME = [](const std::vector<double>& a, const std::vector<double>& b) {
+      return std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    };
+    EXPECT_TRUE(SAME(Cos, Cos2) && SAME(Sin, Sin2)) << ENGINE_NAME(kind);
+    EXPECT_TRUE(SAME(C, C2) && SAME(S, S2)) << ENGINE_NAME(kind);
+    EXPECT_TRUE(SAME(Logs, Logs2)) << ENGINE_NAME(kind);
+  }
+  // The moments are the sums they stand for.
+  for (int k = 1; k <= 12; ++k) {
+    double c = 0.0, s = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      c += std::cos(k * static_cast<double>(Times[j]) * 0.7);
+      s += std::sin(k * static_cast<double>(Times[j]) * 0.7);
+    }
+    EXPECT_NEAR(C[k - 1], c, 1e-10) << k;
+    EXPECT_NEAR(S[k - 1], s, 1e-10) << k;
   }
 }
 

@@ -1,0 +1,91 @@
+// The interface between the moment engine's scheduler (moment_engine.cpp) and its
+// vector kernels (moment_kernel_*.cpp): one evaluation of the series for up to
+// MOMENT_LANES searches at once, and the per-window work (sines and cosines of the
+// events, their powers' sums). Every kernel forms every value by the same operations
+// in the same order, without fused multiply-adds, so all kinds give the same doubles;
+// the instruction set only changes how many lanes one instruction takes.
+#pragma once
+
+#include <cstdint>
+
+#include "engine.h"
+#include "lanes.h"
+
+constexpr int MOMENT_LANES = 16;
+
+// An evaluation of the series lies within MOMENT_AGREEMENT max(1, |value|) of FUNCTI's.
+constexpr double MOMENT_AGREEMENT = 2.0e-5;
+// Brackets at least this wide (a share of the searched interval) take a near tie as a
+// possible turn to another maximum.
+constexpr double MOMENT_TIE_REACH = 1.0e-2;
+
+// The per-event work takes the events in blocks of this many (arrays padded with zeros).
+constexpr int32_t MOMENT_EVENT_BLOCK = 16;
+
+// One pass over the lanes. Coefficients are lane-major: term k (from 0) of lane l at
+// Alpha[k * MOMENT_LANES + l]; every lane's coefficients beyond its own terms are 0, so
+// that a lane's value does not depend on the other lanes' term counts.
+struct MomentLanes {
+  alignas(64) double A[MOMENT_LANES];
+  alignas(64) double N[MOMENT_LANES];         // the window's event count
+  alignas(64) double InvOmegaT[MOMENT_LANES];  // 1 / (Omega T)
+  alignas(64) double CosEnd[MOMENT_LANES];    // cos and sin of T Omega
+  alignas(64) double SinEnd[MOMENT_LANES];
+  alignas(64) double Base[MOMENT_LANES];      // n log((1 + s) / 2), 0 for a plain lane
+  alignas(64) double FI[MOMENT_LANES];
+  const double* Alpha = nullptr;
+  const double* Beta = nullptr;
+  // Terms the pass takes for each group of 8 lanes: at least the most of its lanes'.
+  int32_t nTerms[MOMENT_LANES / 8] = {};
+  // Out: the value, rounded to float as FUNCTI's, and the parts a plain lane needs.
+  alignas(64) float F[MOMENT_LANES];
+  alignas(64) double Head[MOMENT_LANES];  // n log(T / Lambda)
+  alignas(64) double CosFI[MOMENT_LANES];
+  alignas(64) double SinFI[MOMENT_LANES];
+};
+
+// What the engine watches in its lanes' phase searches: the values at each bracket's
+// ends where known (not a number while an end is the searched interval's own), and a
+// step's bracket and compared values before it.
+struct PhaseWatch {
+  alignas(64) float FA[MOMENT_LANES];
+  alignas(64) float FB[MOMENT_LANES];
+  alignas(64) float a[MOMENT_LANES];
+  alignas(64) float b[MOMENT_LANES];
+  alignas(64) float f1[MOMENT_LANES];
+  alignas(64) float f2[MOMENT_LANES];
+};
+
+struct MomentKernel {
+  // F (and Head, CosFI, SinFI) for every lane of the pass.
+  void (*Pass)(MomentLanes& lanes);
+  // Cos[j], Sin[j] of y_j = Times[j] Omega for j < n (a multiple of MOMENT_EVENT_BLOCK);
+  // arguments beyond the polynomials' reach are left to the caller (returns false).
+  bool (*SinCos)(const float* Times, int32_t n, double Omega, double* Cos, double* Sin);
+  // The moments kFrom + 1 .. kTo (1-based) of n events (a multiple of
+  // MOMENT_EVENT_BLOCK; padding zero): PowRe + i PowIm holds exp(i kFrom y_j) on entry
+  // (anything when kFrom is 0) and exp(i kTo y_j) on return; C[k - 1] + i S[k - 1] = M_k.
+  void (*Moments)(const double* Cos, const double* Sin, double* PowRe, double* PowIm, int32_t n, int32_t kFrom,
+                  int32_t kTo, double* C, double* S);
+  // y[j] = log(x[j]) for j < n (a multiple of 8); x that is not a positive normal number
+  // gets std::log's value.
+  void (*Logs)(const double* x, double* y, int32_t n);
+  // Before every lane's phase step that takes value[l] (GOLDEN_FEED's): the lanes whose
+  // step compares two values near a tie (within MOMENT_AGREEMENT max(1, |f|) of each
+  // other) while the bracket is at least MOMENT_TIE_REACH of the phase interval wide, and
+  // no end's value lies below the higher of the two (within the same margin) or an end's
+  // value is unknown: the other branch may lead to another maximum. Keeps the step's
+  // bracket and values in watch.
+  uint32_t (*Ties)(const GoldenLanes& g, const float* value, PhaseWatch& watch);
+  // After the step: an end that moved takes the value of the interior point it moved to.
+  void (*MoveEnds)(const GoldenLanes& g, PhaseWatch& watch);
+};
+
+// The moment kernel of an engine kind (the kinds' table, dispatch.h); a kind the
+// processor does not run gets the portable one.
+MomentKernel MOMENT_KERNEL_OF(EngineKind kind);
+
+// The kernels, each in its own translation unit built for its instruction set.
+MomentKernel MOMENT_KERNEL_PORTABLE();
+MomentKernel MOMENT_KERNEL_AVX2();
+MomentKernel MOMENT_KERNEL_AVX512();

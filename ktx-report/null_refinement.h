@@ -1,0 +1,36 @@
+// The exact engine's word on the null cells that decide a verdict. The moment engine's
+// increments lie within a few millionths of the exact engine's, so a null cell can fall
+// on the other side of an observed value than the exact one only when it lies that close
+// to it. Those cells are searched again on the exact engine, and so is every cell that
+// could be the largest of a null window whose largest cell lies that close to an observed
+// value; every comparison of an observed value with a null cell or a window's largest
+// cell is then the exact engine's (within the bound below, measured in README.md).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "progress.h"
+#include "search.h"
+
+// A moment increment v lies within REFINE_MARGIN max(1, |v|) of the exact one, except
+// after a search that took the other branch at a near tie (README.md).
+constexpr double REFINE_MARGIN = 2.0e-5;
+
+// Makes simulation s's window (iTwindow times from 0) in Times, as the simulations did.
+typedef std::function<void(int64_t s, float* Times, std::vector<double>& Work)> MakeWindow;
+
+struct RefineCounts {
+  int64_t nCells = 0;    // null cells searched again
+  int64_t nChanged = 0;  // of them, those whose value the exact engine changed
+};
+
+// Cells holds nSimulations x nPeriods moment increments (simulation-major) of windows
+// of iTwindow events over the period nodes of nPeriods (with FixedPeriod positive, the
+// one node at that dimensionless period); Observed the nObserved values they are judged
+// against (not-a-number values are ignored). Searches every cell that decides a
+// comparison again on the exact engine and puts its value in Cells.
+RefineCounts REFINE_NULL_CELLS(const MakeWindow& make, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
+                               const float* Observed, size_t nObserved, const SearchEngine& exact,
+                               std::vector<float>& Cells, Progress& progress, double FixedPeriod = 0.0);
