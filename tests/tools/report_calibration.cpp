@@ -15,12 +15,13 @@
 //        (defaults 1999 3000 200 40)
 //
 // The clustered null (--null clustered) on given catalogues, e.g. from gen_events:
-//   report_calibration --clustered [--magnitudes] [--planted-period T] [--simulations N]
+//   report_calibration --clustered [--magnitudes] [--planted-period T] [--no-poisson-null] [--simulations N]
 //                      [--window W] [--periods P] [--seed S] FILE...
 // For each file: the self-exciting fit, then its windows of W events that do not
 // overlap, each judged by its largest conditional gain against N simulated windows of the
 // fit: the share of windows at fap_window <= 0.05 and <= 0.01, with binomial standard
-// errors, over all files, and the Poisson null's on the same windows. With
+// errors, over all files, and the Poisson null's on the same windows (unless
+// --no-poisson-null). With
 // --planted-period T (in the file's time unit): the share of windows with a cell within
 // 0.15 in log10 of T at fap_window <= 0.01.
 //
@@ -161,7 +162,7 @@ void POISSON_NULL_ON(const std::vector<float>& D, const ScanLayout& scanned, int
 // window of the run (one table's error in a 5 % level is sqrt(0.05 0.95 / N) itself,
 // 0.7 % at N = 999, beyond the binomial error of a few thousand windows).
 int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, uint64_t iSeed, bool bMagnitudes, double Planted,
-                          const std::vector<std::string>& Files) {
+                          bool bPoisson, const std::vector<std::string>& Files) {
   Tally clustered, poisson, fitted;
   int64_t nFound = 0, nFits = 0, nShown = 0;
   double SumN = 0.0, SumN2 = 0.0, SumZ = 0.0;
@@ -212,7 +213,7 @@ int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, uint64_t iSeed, bool 
       }
     }
     int64_t hFound = 0;
-    {
+    if (bPoisson) {
       ScanLayout scanned;
       const std::vector<float> D = SCAN_WINDOWS_OF(Times, W, P, scanned);
       POISSON_NULL_ON(D, scanned, N, iFileSeed, herePoisson);
@@ -241,8 +242,10 @@ int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, uint64_t iSeed, bool 
                             : "",
                 static_cast<long long>(here.n05), static_cast<long long>(here.n01));
     if (Planted > 0.0) std::printf(", period found: %lld", static_cast<long long>(hFound));
-    std::printf("; Poisson null: %lld, %lld", static_cast<long long>(herePoisson.n05),
-                static_cast<long long>(herePoisson.n01));
+    if (bPoisson) {
+      std::printf("; Poisson null: %lld, %lld", static_cast<long long>(herePoisson.n05),
+                  static_cast<long long>(herePoisson.n01));
+    }
     if (hereFitted.n < 0) hereFitted = here;
     else std::printf("; no triggering shown, the fit as it stands: %lld, %lld", static_cast<long long>(hereFitted.n05),
                      static_cast<long long>(hereFitted.n01));
@@ -261,7 +264,7 @@ int CLUSTERED_CALIBRATION(int64_t N, int32_t W, int32_t P, uint64_t iSeed, bool 
   std::printf("all (%.1f s):\n", SECONDS_SINCE(t0));
   PRINT_TALLY("  clustered null", clustered);
   PRINT_TALLY("  the same, simulated from the fit as it stands", fitted);
-  PRINT_TALLY("  Poisson null on the same windows", poisson);
+  if (bPoisson) PRINT_TALLY("  Poisson null on the same windows", poisson);
   if (nFits > 0) {
     std::printf("  fits that show triggering (n above two standard errors): %lld of %lld\n",
                 static_cast<long long>(nShown), static_cast<long long>(nFits));
@@ -361,7 +364,7 @@ int INTERVALS_CALIBRATION(int64_t N, int32_t W, int32_t P, uint64_t iSeed, const
 int main(int argc, char** argv) {
   int64_t N = 1999;
   int32_t nFresh = 3000, W = 200, P = 40;
-  bool bClustered = false, bIntervals = false, bMagnitudes = false;
+  bool bClustered = false, bIntervals = false, bMagnitudes = false, bNoPoisson = false;
   double Planted = 0.0;
   uint64_t iSeed = 1;
   std::vector<std::string> Operands;
@@ -376,6 +379,8 @@ int main(int argc, char** argv) {
                         "check the clustered null on the catalogues FILE..."},
                        {"--intervals", nullptr, TAKE_FLAG(bIntervals), "takes no value",
                         "check the intervals null on the catalogues FILE..."},
+                       {"--no-poisson-null", nullptr, TAKE_FLAG(bNoPoisson), "takes no value",
+                        "with --clustered: leave out the Poisson null beside it (most of the\nrun's cost)"},
                        {"--seed", "S", TAKE_WHOLE(iSeed, uint64_t{0}, uint64_t{1} << 62), "needs a whole number from 0",
                         "with FILE...: the null tables of file k (from 0) use seed S + k\n(default 1)"},
                        {"--magnitudes", nullptr, TAKE_FLAG(bMagnitudes), "takes no value",
@@ -384,7 +389,7 @@ int main(int argc, char** argv) {
                         "a period planted in the catalogues, in their time unit"}}};
   command.bOperands = true;
   TAKE_COMMAND_LINE(command, argc, argv, Operands);
-  if (bClustered) return CLUSTERED_CALIBRATION(N, W, P, iSeed, bMagnitudes, Planted, Operands);
+  if (bClustered) return CLUSTERED_CALIBRATION(N, W, P, iSeed, bMagnitudes, Planted, !bNoPoisson, Operands);
   if (bIntervals) return INTERVALS_CALIBRATION(N, W, P, iSeed, Operands);
   const SearchEngine engine = REPORT_ENGINE(0);
 
