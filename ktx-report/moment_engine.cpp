@@ -211,11 +211,11 @@ struct BracketEnds {
 };
 
 // Whether the exact engine could order fa and fb otherwise: each lies within
-// MOMENT_AGREEMENT max(1, |f|) of its exact value. A value that is not a number may be
-// one on one side only.
-bool NEAR_TIE(float fa, float fb) {
+// agree max(1, |f|) of its exact value. A value that is not a number may be one on one
+// side only.
+bool NEAR_TIE(float fa, float fb, double agree) {
   const double a = fa, b = fb;
-  return !(std::fabs(a - b) > MOMENT_AGREEMENT * (std::max(1.0, std::fabs(a)) + std::max(1.0, std::fabs(b))));
+  return !(std::fabs(a - b) > agree * (std::max(1.0, std::fabs(a)) + std::max(1.0, std::fabs(b))));
 }
 
 // Whether the golden-section step that takes value compares two values near a tie that
@@ -223,7 +223,7 @@ bool NEAR_TIE(float fa, float fb) {
 // MOMENT_TIE_REACH of upper wide, and an end's value unknown or above the higher of the
 // two by more than the margin (then the step may drop the side of another maximum).
 bool NEAR_TIE_STEP(int iPending, bool bKeep2, float f1, float f2, float L, float value, float upper,
-                   const BracketEnds& ends) {
+                   const BracketEnds& ends, double agree) {
   if (!(L >= MOMENT_TIE_REACH * upper)) return false;
   float fa, fb;
   if (iPending == 2) {
@@ -235,12 +235,12 @@ bool NEAR_TIE_STEP(int iPending, bool bKeep2, float f1, float f2, float L, float
   } else {
     return false;
   }
-  if (!NEAR_TIE(fa, fb)) return false;
+  if (!NEAR_TIE(fa, fb, agree)) return false;
   // Ends no higher than the interior values (within the margin): the maximum lies between
   // them, or the bracket is flat, and either way both branches end near the same value.
   if (std::isnan(ends.FA) || std::isnan(ends.FB)) return true;
   const double high = std::max<double>(fa, fb), end = std::max<double>(ends.FA, ends.FB);
-  return !(end <= high + MOMENT_AGREEMENT * (std::max(1.0, std::fabs(high)) + std::max(1.0, std::fabs(end))));
+  return !(end <= high + agree * (std::max(1.0, std::fabs(high)) + std::max(1.0, std::fabs(end))));
 }
 
 // Follows a step's move of the bracket: an end that moved to an interior point takes its value.
@@ -353,6 +353,7 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
   const int32_t n = layout.iTwindow;
   const MomentKernel kernel = MOMENT_KERNEL_OF(kind);
   const KernelInfo feeder = KERNEL_OF(kind);
+  const double agree = MOMENT_AGREEMENT(n);
   const int nWorkers = static_cast<int>(std::min<int64_t>(std::max(nThreads, 1), nSearches));
   const int nLanes = static_cast<int>(std::max<uint64_t>(
       1, std::min<uint64_t>(MOMENT_LANES, LANE_BYTES_MAX / std::max<uint64_t>(LANE_BYTES(n), 1))));
@@ -420,6 +421,7 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
   };
   const auto WORK = [&](MomentWorker& W, bool bCaller) {
     for (int l = 0; l < MOMENT_LANES; ++l) PUT_IDLE(W.Pass, l);
+    W.Watch.Agree = static_cast<float>(agree);
     W.Pass.Alpha = W.Alpha.data();
     W.Pass.Beta = W.Beta.data();
     uint32_t busy = 0;
@@ -454,7 +456,7 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
         const int l = __builtin_ctz(ended);
         MomentLane& a = W.Lanes[static_cast<size_t>(l)];
         const GoldenSearch s = a.Amp;
-        if (NEAR_TIE_STEP(s.iPending, s.bKeep2, s.f1, s.f2, s.L, value[l], AMPLITUDE_UPPER, a.AmpEnds)) {
+        if (NEAR_TIE_STEP(s.iPending, s.bKeep2, s.f1, s.f2, s.L, value[l], AMPLITUDE_UPPER, a.AmpEnds, agree)) {
           a.bDoubtful = true;
         }
         const bool bMore = GOLDEN_FEED(a.Amp, value[l]);
