@@ -294,35 +294,60 @@ uint32_t FEED_PHASES(const KernelInfo& feeder, GoldenLanes& Phase, const float* 
   return ended;
 }
 
-// The doubtful searches of the run, searched again on the exact engine of the kind: the
-// windows' own times side by side, one period node at a time, so that each search is
-// the very search of the scan.
-void EXACT_RECHECK(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, std::vector<int64_t>& Doubtful,
-                   EngineKind kind, int nThreads) {
+// The doubtful searches of the run, searched again on the exact engine of the kind: its
+// worker's lanes (the scan's own steps, FIND_AFI's floats), each lane with its own
+// window and period node, so that searches of every node share the vector passes.
+void EXACT_RECHECK(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
+                   const std::vector<int64_t>& Doubtful, EngineKind kind) {
   if (Doubtful.empty()) return;
   const int32_t n = layout.iTwindow;
   const int32_t nPeriods = layout.nPeriods;
-  std::sort(Doubtful.begin(), Doubtful.end(),
-            [nPeriods](int64_t a, int64_t b) { return a % nPeriods != b % nPeriods ? a % nPeriods < b % nPeriods : a < b; });
-  std::vector<float> Times, Values;
-  for (size_t i0 = 0; i0 < Doubtful.size();) {
-    const int64_t p = Doubtful[i0] % nPeriods + 1;
-    size_t i1 = i0;
-    while (i1 < Doubtful.size() && Doubtful[i1] % nPeriods + 1 == p) ++i1;
-    const int32_t nWindows = static_cast<int32_t>(i1 - i0);
-    TAKE_STORAGE(Times, static_cast<uint64_t>(nWindows) * static_cast<uint64_t>(n), "the moment engine's work tables");
-    Values.resize(static_cast<size_t>(nWindows));
-    for (int32_t k = 0; k < nWindows; ++k) {
-      const float* From = EventTimes + WINDOW_FIRST(layout, Doubtful[i0 + k] / nPeriods + 1);
-      std::copy(From, From + n, Times.begin() + static_cast<int64_t>(k) * n);
+  const KernelInfo kernel = KERNEL_OF(kind);
+  const bool bTables = USE_TABLES(kernel, n, TABLES_AUTO, 1);
+  const char* const WORK_TABLES = "the search engine's work tables";
+  CHECK_STORAGE(WORKER_BYTES(kernel, n, bTables), WORK_TABLES);
+  std::unique_ptr<Worker> owner;
+  {
+    const StoragePurpose purpose(WORK_TABLES);
+    owner.reset(new Worker());
+    ALLOCATE_WORKER(*owner, kernel, n, bTables);
+  }
+  Worker& W = *owner;
+  W.Layout = &layout;
+  W.EventTimes = EventTimes;
+  size_t next = 0;
+  uint32_t busy = 0;
+  const uint32_t lanes = (1u << W.nLanesUsed) - 1u;
+  for (;;) {
+    for (uint32_t idle = lanes & ~busy; idle != 0 && next < Doubtful.size(); idle &= idle - 1) {
+      const int l = __builtin_ctz(idle);
+      const int64_t g = Doubtful[next++];
+      Lane& a = W.Lanes[l];
+      a.g = g;
+      LOAD_LANE(W, l, static_cast<int32_t>(g / nPeriods), NODE_OMEGA(layout, g % nPeriods + 1));
+      GOLDEN_START(a.Amp, AMPLITUDE_UPPER);
+      GoldenSearch phase;
+      GOLDEN_START(phase, PHASE_UPPER);
+      GOLDEN_LANE_PUT(W.Phase, l, phase);
+      SET_AMPLITUDE(W, l, a.Amp.Trial, PHASE_UPPER);
+      busy |= 1u << l;
     }
-    const ScanLayout one = MAKE_FIXED_PERIOD_LAYOUT(nWindows * n, n, n, NODE_PERIOD(layout, p));
-    SEARCH_FAST(one, Times.data(), Values.data(), nullptr, kind, nThreads);
-    for (int32_t k = 0; k < nWindows; ++k) {
-      const int64_t g = Doubtful[i0 + k];
-      DeltaLogLik[RESULT_SLOT(layout, g / nPeriods + 1, p)] = Values[static_cast<size_t>(k)];
+    if (busy == 0) break;
+    EVALUATE_LANES(W, busy, W.Phase.Trial);
+    const float* value = W.Pass.F;
+    for (uint32_t ended = W.Kernel.Feed(W.Phase, value, busy); ended != 0; ended &= ended - 1) {
+      const int l = __builtin_ctz(ended);
+      Lane& a = W.Lanes[l];
+      if (GOLDEN_FEED(a.Amp, value[l])) {
+        GoldenSearch phase;
+        GOLDEN_START(phase, PHASE_UPPER);
+        GOLDEN_LANE_PUT(W.Phase, l, phase);
+        SET_AMPLITUDE(W, l, a.Amp.Trial, PHASE_UPPER);
+      } else {
+        DeltaLogLik[RESULT_SLOT(layout, a.g / nPeriods + 1, a.g % nPeriods + 1)] = value[l];
+        busy &= ~(1u << l);
+      }
     }
-    i0 = i1;
   }
 }
 
@@ -497,7 +522,7 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
     if (!bStop.load()) {
       std::vector<int64_t> Doubtful;
       for (MomentWorker& W : workers) Doubtful.insert(Doubtful.end(), W.Doubtful.begin(), W.Doubtful.end());
-      EXACT_RECHECK(layout, EventTimes, DeltaLogLik, Doubtful, kind, nThreads);
+      EXACT_RECHECK(layout, EventTimes, DeltaLogLik, Doubtful, kind);
       for (const int64_t g : Doubtful) Done[g].store(1, std::memory_order_relaxed);
     }
     REPORT();

@@ -15,11 +15,11 @@ constexpr int MOMENT_LANES = 16;
 
 // An evaluation of the series over a window of nTimes events lies within
 // MOMENT_AGREEMENT(nTimes) max(1, |value|) of FUNCTI's: FUNCTI's float chain rounds once
-// per event, and the largest difference measured grows with the window, about half a
-// unit of the float's last place (2^-24) per event (README.md); twice that, and at
-// least 2e-5.
+// per event, and the largest difference measured grows with the window, to about 0.6 of
+// a unit of the float's last place (2^-24) per event at 1,000 events (README.md). The
+// margin takes two units per event, and at least 2e-5.
 inline double MOMENT_AGREEMENT(int32_t nTimes) {
-  const double perEvents = static_cast<double>(nTimes) * 0x1p-24;
+  const double perEvents = static_cast<double>(nTimes) * 0x1p-23;
   return perEvents > 2.0e-5 ? perEvents : 2.0e-5;
 }
 // Brackets at least this wide (a share of the searched interval) take a near tie as a
