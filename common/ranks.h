@@ -20,7 +20,7 @@ constexpr int64_t ORDER_FIRST_WORK = 1;
 
 struct RankOrder {
   int64_t iKind = ORDER_END;
-  int64_t Values[7] = {};
+  int64_t Values[8] = {};
 };
 
 // Joins the job (at the start of main, after CONSOLE_START) and returns this process's

@@ -127,6 +127,7 @@ void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a, const Moment
   a.A = A;
   a.Base = 0.0;
   a.nTerms = 0;
+  a.AtZero = A == 0.0f ? 0.0f : NAN;
   const double dA = A;
   if (dA == 0.0) return;  // every term log(1 + 0 cos x) is 0
   if (!(dA > 0.0 && dA < 1.0)) {
@@ -148,10 +149,13 @@ void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a, const Moment
     }
     rK1 *= r;
   }
-  // log((1 + s) / 2); its absolute error, a few 1e-16, is what the sum needs.
-  alignas(64) double half[8] = {0.5 * (1.0 + s), 1, 1, 1, 1, 1, 1, 1};
-  kernel.Logs(half, half, 8);
-  a.Base = n * half[0];
+  // log((1 + s) / 2) (its absolute error, a few 1e-16, is what the sum needs), and the
+  // head's log(1 + d) at FI = 0, d = S A / (Omega T) with S = sin(T Omega) as a float.
+  alignas(64) double x[8] = {0.5 * (1.0 + s),
+                             1.0 + static_cast<double>(static_cast<float>(w.SinEnd)) * dA * (w.InvOmega / w.TLast),
+                             1, 1, 1, 1, 1, 1};
+  kernel.Logs(x, x, 8);
+  a.Base = n * x[0];
   K = std::max<int32_t>(MOMENT_BLOCK, (K + MOMENT_BLOCK - 1) / MOMENT_BLOCK * MOMENT_BLOCK);
   MOMENT_EXTEND(w, K, kernel);
   a.nTerms = K;
@@ -169,6 +173,10 @@ void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a, const Moment
     a.Alpha[k - 1] = ck * w.C[k - 1];
     a.Beta[k - 1] = ck * w.S[k - 1];
   }
+  // At FI = 0 every sine vanishes: the series is the sum of the Alpha.
+  double series = 0.0;
+  for (int32_t k = 0; k < K; ++k) series += a.Alpha[static_cast<size_t>(k)];
+  a.AtZero = static_cast<float>((-(static_cast<double>(static_cast<float>(w.nTimes)) * x[1]) + a.Base) + series);
 }
 
 void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a) {
@@ -329,8 +337,11 @@ void START_AMPLITUDE(MomentWorker& W, int l, float A, const MomentKernel& kernel
   GoldenSearch phase;
   GOLDEN_START(phase, PHASE_UPPER);
   GOLDEN_LANE_PUT(W.Phase, l, phase);
-  W.Watch.FA[l] = NAN;
-  W.Watch.FB[l] = NAN;
+  // The phase interval's ends, 0 and 2 pi, share one value, the series' at FI = 0 (the
+  // interval's float upper end lies 2e-7 beyond 2 pi).
+  const float f0 = a.Amplitude.AtZero;
+  W.Watch.FA[l] = f0;
+  W.Watch.FB[l] = f0;
 }
 
 }  // namespace
@@ -401,7 +412,7 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
     }
     a.g = g;
     a.bDoubtful = false;
-    a.AmpEnds = BracketEnds{};
+    a.AmpEnds = BracketEnds{0.0f, NAN};  // no modulation: every term 0
     MOMENT_WINDOW_LOAD(a.Window, W.Times.data(), n, NODE_OMEGA(layout, p), kernel);
     PUT_WINDOW(W.Pass, l, a.Window);
     GOLDEN_START(a.Amp, AMPLITUDE_UPPER);

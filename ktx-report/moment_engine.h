@@ -65,6 +65,7 @@ struct MomentAmplitude {
   float A = 0.0f;
   int32_t nTerms = 0;
   double Base = 0.0;
+  float AtZero = 0.0f;  // the value at FI = 0, for the engine's watch (not a number for the plain sum)
   std::vector<double> Alpha, Beta;
 };
 

@@ -11,6 +11,7 @@
 #include "ranks.h"
 #include "scan.h"
 #include "shared_scan.h"
+#include "simulate.h"
 
 SearchEngine REPORT_ENGINE(int nThreads) {
   return FAST_SEARCH_ENGINE(ENGINE_BEST(), nThreads > 0 ? nThreads : RANK_CORES());
@@ -35,6 +36,8 @@ void SERVE_REPORT_ORDERS() {
       SERVE_CLUSTERED_NULL(order);
     } else if (order.iKind == ORDER_FITS) {
       SERVE_FITS(order);
+    } else if (order.iKind == ORDER_NULL_WINDOWS) {
+      SERVE_NULL_WINDOWS(order);
     } else {
       ABNORMAL_END("an order of unknown kind came to a rank");
     }

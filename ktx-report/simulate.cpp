@@ -1,10 +1,12 @@
 #include "simulate.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 #include "null_scan.h"
 #include "null_windows.h"
+#include "ranks.h"
+#include "shared_scan.h"
 #include "storage.h"
 
 namespace {
@@ -23,25 +25,84 @@ void TAKE_CELLS(int64_t nSimulations, int32_t nPeriods, std::vector<float>& Cell
   TAKE_STORAGE(Cells, nCells, "the simulated increments");
 }
 
-// Makes windows iFirst .. iFirst + nBatch - 1 of a null, side by side in Catalogue.
-typedef std::function<void(int64_t iFirst, int32_t nBatch, float* Catalogue, std::vector<double>& Work)> MakeWindows;
+// Which windows a null simulates, in plain values, so that every rank can make its own.
+enum NullSourceKind { SOURCE_POISSON = 0, SOURCE_INTERVALS = 1 };
+struct NullSource {
+  int64_t iKind = SOURCE_POISSON;
+  uint64_t iSeed = 1;
+  int64_t iWindow = 0;           // the intervals null's observed window (0-based)
+  int64_t nSimulations = 0;      // of the whole null: the intervals null's streams count by it
+  int32_t iTwindow = 0;
+  int32_t nPeriods = 0;
+  double FixedPeriod = 0.0;
+  const float* WindowTimes = nullptr;  // the intervals null's observed window
+};
 
-// Makes and scans the nSimulations windows of a null in batches; Cells receives their
-// increments, window by window.
-void SIMULATE_IN_BATCHES(const MakeWindows& make, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
-                         const SearchEngine& engine, std::vector<float>& Cells, Progress& progress,
-                         double FixedPeriod) {
-  TAKE_CELLS(nSimulations, nPeriods, Cells);
+// Windows iFirst .. iFirst + nBatch - 1 of the null, side by side in Catalogue.
+void MAKE_NULL_WINDOWS(const NullSource& n, int64_t iFirst, int32_t nBatch, float* Catalogue,
+                       std::vector<double>& Work) {
+  if (n.iKind == SOURCE_INTERVALS) {
+    MAKE_INTERVAL_SURROGATES(n.iSeed, n.iWindow, n.nSimulations, iFirst, nBatch, n.iTwindow, n.WindowTimes, Catalogue,
+                             Work);
+  } else {
+    MAKE_POISSON_WINDOWS(n.iSeed, iFirst, nBatch, n.iTwindow, Catalogue, Work);
+  }
+}
+
+// Makes and scans simulations iBegin .. iEnd - 1 of the null in batches; Cells (from
+// simulation iBegin's first cell) receives their increments, window by window.
+void SIMULATE_RANGE(const NullSource& n, int64_t iBegin, int64_t iEnd, const SearchEngine& engine, float* Cells,
+                    Progress& progress) {
   std::vector<float> Catalogue;
   std::vector<double> Work;
-  for (int64_t iFirst = 0; iFirst < nSimulations;) {
-    const int32_t nBatch = BATCH_WINDOWS(nSimulations - iFirst, iTwindow);
-    Catalogue.resize(static_cast<size_t>(nBatch) * static_cast<size_t>(iTwindow));
-    make(iFirst, nBatch, Catalogue.data(), Work);
-    SCAN_NULL_WINDOWS(engine, Catalogue, nBatch, iTwindow, nPeriods, Cells.data() + iFirst * nPeriods, progress,
-                      FixedPeriod);
+  for (int64_t iFirst = iBegin; iFirst < iEnd;) {
+    const int32_t nBatch = BATCH_WINDOWS(iEnd - iFirst, n.iTwindow);
+    Catalogue.resize(static_cast<size_t>(nBatch) * static_cast<size_t>(n.iTwindow));
+    MAKE_NULL_WINDOWS(n, iFirst, nBatch, Catalogue.data(), Work);
+    SCAN_NULL_WINDOWS(engine, Catalogue, nBatch, n.iTwindow, n.nPeriods, Cells + (iFirst - iBegin) * n.nPeriods,
+                      progress, n.FixedPeriod);
     iFirst += nBatch;
   }
+}
+
+// The order that shares a null's simulations among the ranks: its source, and the engine
+// each rank scans with (SHARED_SEARCH_ENGINE's tag and threads).
+RankOrder NULL_ORDER(const NullSource& n, const SharedSearch& shared) {
+  RankOrder order;
+  order.iKind = ORDER_NULL_WINDOWS;
+  order.Values[0] = n.iKind;
+  order.Values[1] = static_cast<int64_t>(n.iSeed);
+  order.Values[2] = n.iWindow;
+  order.Values[3] = n.nSimulations;
+  order.Values[4] = n.iTwindow;
+  order.Values[5] = n.nPeriods;
+  std::memcpy(&order.Values[6], &n.FixedPeriod, sizeof(double));
+  order.Values[7] = shared.Tag * 4096 + shared.nThreads;
+  return order;
+}
+
+// Makes and scans the nSimulations windows of a null; Cells receives their increments,
+// window by window. With the engine shared among ranks, each rank makes and scans its own
+// share of the windows (no window travels) and rank 0 gathers the increments.
+void SIMULATE_IN_BATCHES(const NullSource& n, const SearchEngine& engine, std::vector<float>& Cells,
+                         Progress& progress) {
+  TAKE_CELLS(n.nSimulations, n.nPeriods, Cells);
+  const SharedSearch* shared = engine.target<SharedSearch>();
+  if (shared == nullptr) {
+    SIMULATE_RANGE(n, 0, n.nSimulations, engine, Cells.data(), progress);
+    return;
+  }
+  SEND_ORDER(NULL_ORDER(n, *shared));
+  if (n.iKind == SOURCE_INTERVALS) BROADCAST_BYTES(const_cast<float*>(n.WindowTimes), n.iTwindow * sizeof(float));
+  int64_t iFirst = 0, nCount = 0;
+  RANK_SHARE(n.nSimulations, 0, iFirst, nCount);
+  SIMULATE_RANGE(n, iFirst, iFirst + nCount, shared->Engine, Cells.data(), progress);
+  for (int r = 1; r < RANK_COUNT(); ++r) {
+    RANK_SHARE(n.nSimulations, r, iFirst, nCount);
+    RECEIVE_FLOATS(r, Cells.data() + iFirst * n.nPeriods, nCount * n.nPeriods);
+    ADVANCE_PROGRESS(progress, nCount * n.nPeriods);
+  }
+  ORDER_DONE();
 }
 
 }  // namespace
@@ -49,19 +110,56 @@ void SIMULATE_IN_BATCHES(const MakeWindows& make, int64_t nSimulations, int32_t 
 void SIMULATE_POISSON_NULL(uint64_t iSeed, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
                            const SearchEngine& engine, std::vector<float>& Cells, Progress& progress,
                            double FixedPeriod) {
-  const MakeWindows make = [&](int64_t iFirst, int32_t nBatch, float* Catalogue, std::vector<double>& Work) {
-    MAKE_POISSON_WINDOWS(iSeed, iFirst, nBatch, iTwindow, Catalogue, Work);
-  };
-  SIMULATE_IN_BATCHES(make, nSimulations, iTwindow, nPeriods, engine, Cells, progress, FixedPeriod);
+  NullSource n;
+  n.iKind = SOURCE_POISSON;
+  n.iSeed = iSeed;
+  n.nSimulations = nSimulations;
+  n.iTwindow = iTwindow;
+  n.nPeriods = nPeriods;
+  n.FixedPeriod = FixedPeriod;
+  SIMULATE_IN_BATCHES(n, engine, Cells, progress);
 }
 
 void SIMULATE_INTERVALS_NULL(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
                              int32_t iTwindow, int32_t nPeriods, const SearchEngine& engine,
                              std::vector<float>& Cells, Progress& progress, double FixedPeriod) {
-  const MakeWindows make = [&](int64_t iFirst, int32_t nBatch, float* Catalogue, std::vector<double>& Work) {
-    MAKE_INTERVAL_SURROGATES(iSeed, iWindow, nSimulations, iFirst, nBatch, iTwindow, WindowTimes, Catalogue, Work);
-  };
-  SIMULATE_IN_BATCHES(make, nSimulations, iTwindow, nPeriods, engine, Cells, progress, FixedPeriod);
+  NullSource n;
+  n.iKind = SOURCE_INTERVALS;
+  n.iSeed = iSeed;
+  n.iWindow = iWindow;
+  n.nSimulations = nSimulations;
+  n.iTwindow = iTwindow;
+  n.nPeriods = nPeriods;
+  n.FixedPeriod = FixedPeriod;
+  n.WindowTimes = WindowTimes;
+  SIMULATE_IN_BATCHES(n, engine, Cells, progress);
+}
+
+void SERVE_NULL_WINDOWS(const RankOrder& order) {
+  NullSource n;
+  n.iKind = order.Values[0];
+  n.iSeed = static_cast<uint64_t>(order.Values[1]);
+  n.iWindow = order.Values[2];
+  n.nSimulations = order.Values[3];
+  n.iTwindow = static_cast<int32_t>(order.Values[4]);
+  n.nPeriods = static_cast<int32_t>(order.Values[5]);
+  std::memcpy(&n.FixedPeriod, &order.Values[6], sizeof(double));
+  const int64_t Tag = order.Values[7] / 4096, nThreads = order.Values[7] % 4096;
+  std::vector<float> WindowTimes;
+  if (n.iKind == SOURCE_INTERVALS) {
+    TAKE_STORAGE(WindowTimes, static_cast<uint64_t>(n.iTwindow), "a rank's copy of the observed window");
+    BROADCAST_BYTES(WindowTimes.data(), n.iTwindow * sizeof(float));
+    n.WindowTimes = WindowTimes.data();
+  }
+  int64_t iFirst = 0, nCount = 0;
+  RANK_SHARE(n.nSimulations, RANK(), iFirst, nCount);
+  std::vector<float> Cells;
+  TAKE_CELLS(nCount, n.nPeriods, Cells);
+  Progress quiet;
+  SIMULATE_RANGE(n, iFirst, iFirst + nCount, RANK_SIMULATION_ENGINE(static_cast<int>(nThreads), Tag != 0),
+                 Cells.data(), quiet);
+  SEND_FLOATS(0, Cells.data(), nCount * n.nPeriods);
+  ORDER_DONE();
 }
 
 double EVENT_PASSES(double nWindows, int32_t nPeriods, int32_t iTwindow) {

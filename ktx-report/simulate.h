@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "progress.h"
+#include "ranks.h"
 #include "search.h"
 
 // nSimulations windows of the Poisson null, each of iTwindow events scanned over nPeriods
@@ -23,6 +24,12 @@ void SIMULATE_POISSON_NULL(uint64_t iSeed, int64_t nSimulations, int32_t iTwindo
 void SIMULATE_INTERVALS_NULL(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
                              int32_t iTwindow, int32_t nPeriods, const SearchEngine& engine,
                              std::vector<float>& Cells, Progress& progress, double FixedPeriod = 0.0);
+
+// The order that shares a null's simulations among the ranks (SIMULATE_POISSON_NULL and
+// SIMULATE_INTERVALS_NULL with an engine of SHARED_SEARCH_ENGINE), and a rank's side of
+// it (a rank other than 0): it makes and scans its share of the windows itself.
+constexpr int64_t ORDER_NULL_WINDOWS = ORDER_FIRST_WORK + 3;
+void SERVE_NULL_WINDOWS(const RankOrder& order);
 
 // Event-passes of nWindows scanned windows: each search evaluates the likelihood about
 // 1,136 times over every event of its window.

@@ -55,10 +55,12 @@ ScanLayout WINDOW_BLOCK(const ScanLayout& layout, int64_t iFirst, int64_t nCount
 
 SearchEngine SHARED_SEARCH_ENGINE(const SearchEngine& engine, int64_t Tag, int64_t nThreads) {
   if (RANK_COUNT() == 1) return engine;
-  return [engine, Tag, nThreads](const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
-                                 const ScanProgress& progress) {
-    SCAN_SHARED(engine, Tag, nThreads, layout, EventTimes, DeltaLogLik, progress);
-  };
+  return SharedSearch{engine, Tag, nThreads};
+}
+
+void SharedSearch::operator()(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
+                              const ScanProgress& progress) const {
+  SCAN_SHARED(Engine, Tag, nThreads, layout, EventTimes, DeltaLogLik, progress);
 }
 
 void SEND_WINDOW_BLOCKS(const ScanLayout& layout, const float* EventTimes) {

@@ -26,6 +26,17 @@ ScanLayout WINDOW_BLOCK(const ScanLayout& layout, int64_t iFirst, int64_t nCount
 // reported once every rank's increments are in.
 SearchEngine SHARED_SEARCH_ENGINE(const SearchEngine& engine, int64_t Tag = 0, int64_t nThreads = 0);
 
+// What SHARED_SEARCH_ENGINE returns in a run of several ranks, so that a caller with work
+// of its own to share (engine.target<SharedSearch>()) finds the rank's own engine and
+// what the other ranks need to choose theirs.
+struct SharedSearch {
+  SearchEngine Engine;  // this rank's
+  int64_t Tag = 0;
+  int64_t nThreads = 0;
+  void operator()(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
+                  const ScanProgress& progress) const;
+};
+
 // Rank 0, after an order: the scan's layout to every rank, and to each its block's events.
 void SEND_WINDOW_BLOCKS(const ScanLayout& layout, const float* EventTimes);
 // A rank other than 0: the layout (into layout) and its block's events (into Times, from
