@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -264,7 +263,6 @@ struct MomentWorker {
   std::vector<float> Times;   // one normalised window
   int64_t iWindow = -1;
   std::vector<MomentLane> Lanes;
-  std::vector<int64_t> Doubtful;  // searches left to the exact engine
   std::vector<double> Alpha, Beta;  // MOMENT_TERMS_MAX rows of MOMENT_LANES coefficients
   MomentLanes Pass;
   GoldenLanes Phase{};
@@ -386,9 +384,12 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
   const uint64_t perWorker = static_cast<uint64_t>(nLanes) * LANE_BYTES(n) + static_cast<uint64_t>(n) * sizeof(float) +
                              2 * static_cast<uint64_t>(MOMENT_TERMS_MAX) * MOMENT_LANES * sizeof(double) +
                              sizeof(MomentWorker);
-  CHECK_STORAGE(static_cast<uint64_t>(nSearches) + static_cast<uint64_t>(nWorkers) * perWorker, WORK_TABLES);
+  // Per search a done flag and a doubt flag (taken before the threads start, so that no
+  // worker allocates).
+  CHECK_STORAGE(2 * static_cast<uint64_t>(nSearches) + static_cast<uint64_t>(nWorkers) * perWorker, WORK_TABLES);
   std::vector<MomentWorker> workers;
   std::unique_ptr<std::atomic<uint8_t>[]> Done;
+  std::unique_ptr<uint8_t[]> Doubt;  // written by the worker of the search, read after all have ended
   {
     const StoragePurpose purpose(WORK_TABLES);
     workers.resize(static_cast<size_t>(nWorkers));
@@ -405,6 +406,7 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
       W.Beta.assign(W.Alpha.size(), 0.0);
     }
     Done.reset(new std::atomic<uint8_t>[nSearches]);
+    Doubt.reset(new uint8_t[nSearches]());
   }
   for (int64_t g = 0; g < nSearches; ++g) Done[g].store(0, std::memory_order_relaxed);
   std::atomic<int64_t> Next{0};
@@ -493,7 +495,7 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
         }
         DeltaLogLik[RESULT_SLOT(layout, a.g / nPeriods + 1, a.g % nPeriods + 1)] = value[l];
         if (a.bDoubtful) {
-          W.Doubtful.push_back(a.g);  // done once the exact engine has searched it again
+          Doubt[a.g] = 1;  // done once the exact engine has searched it again
         } else {
           Done[a.g].store(1, std::memory_order_release);
           bFinished = true;
@@ -520,8 +522,13 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
     WORK(workers[0], true);
     JOIN();
     if (!bStop.load()) {
+      int64_t nDoubtful = 0;
+      for (int64_t g = 0; g < nSearches; ++g) nDoubtful += Doubt[g];
       std::vector<int64_t> Doubtful;
-      for (MomentWorker& W : workers) Doubtful.insert(Doubtful.end(), W.Doubtful.begin(), W.Doubtful.end());
+      TAKE_STORAGE(Doubtful, static_cast<uint64_t>(nDoubtful), WORK_TABLES);
+      for (int64_t g = 0, i = 0; g < nSearches; ++g) {
+        if (Doubt[g]) Doubtful[static_cast<size_t>(i++)] = g;
+      }
       EXACT_RECHECK(layout, EventTimes, DeltaLogLik, Doubtful, kind);
       for (const int64_t g : Doubtful) Done[g].store(1, std::memory_order_relaxed);
     }
