@@ -145,7 +145,8 @@ bool FIT_CLUSTERED_MODEL(const std::vector<double>& Times, const std::vector<dou
   return FIT_SELF_EXCITING(Times, Magnitudes, Scales, CLUSTERED_FIT_STEPS, model, reason);
 }
 
-bool TRIGGERING_SHOWN(const SelfExcitingModel& fit) { return fit.Branching > 2.0 * fit.BranchingSE; }
+// Written so that a standard error that is not a number keeps the fit as it stands.
+bool TRIGGERING_SHOWN(const SelfExcitingModel& fit) { return !(fit.Branching <= 2.0 * fit.BranchingSE); }
 
 SelfExcitingModel NULL_MODEL_OF(const SelfExcitingModel& fit) {
   if (TRIGGERING_SHOWN(fit)) return fit;

@@ -127,6 +127,7 @@ void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a, const Moment
   a.A = A;
   a.Base = 0.0;
   a.nTerms = 0;
+  a.AtZero = A == 0.0f ? 0.0f : NAN;
   const double dA = A;
   if (dA == 0.0) return;  // every term log(1 + 0 cos x) is 0
   if (!(dA > 0.0 && dA < 1.0)) {
@@ -148,10 +149,13 @@ void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a, const Moment
     }
     rK1 *= r;
   }
-  // log((1 + s) / 2); its absolute error, a few 1e-16, is what the sum needs.
-  alignas(64) double half[8] = {0.5 * (1.0 + s), 1, 1, 1, 1, 1, 1, 1};
-  kernel.Logs(half, half, 8);
-  a.Base = n * half[0];
+  // log((1 + s) / 2) (its absolute error, a few 1e-16, is what the sum needs), and the
+  // head's log(1 + d) at FI = 0, d = S A / (Omega T) with S = sin(T Omega) as a float.
+  alignas(64) double x[8] = {0.5 * (1.0 + s),
+                             1.0 + static_cast<double>(static_cast<float>(w.SinEnd)) * dA * (w.InvOmega / w.TLast),
+                             1, 1, 1, 1, 1, 1};
+  kernel.Logs(x, x, 8);
+  a.Base = n * x[0];
   K = std::max<int32_t>(MOMENT_BLOCK, (K + MOMENT_BLOCK - 1) / MOMENT_BLOCK * MOMENT_BLOCK);
   MOMENT_EXTEND(w, K, kernel);
   a.nTerms = K;
@@ -169,6 +173,10 @@ void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a, const Moment
     a.Alpha[k - 1] = ck * w.C[k - 1];
     a.Beta[k - 1] = ck * w.S[k - 1];
   }
+  // At FI = 0 every sine vanishes: the series is the sum of the Alpha.
+  double series = 0.0;
+  for (int32_t k = 0; k < K; ++k) series += a.Alpha[static_cast<size_t>(k)];
+  a.AtZero = static_cast<float>((-(static_cast<double>(static_cast<float>(w.nTimes)) * x[1]) + a.Base) + series);
 }
 
 void MOMENT_AMPLITUDE(MomentWindow& w, float A, MomentAmplitude& a) {
@@ -203,11 +211,11 @@ struct BracketEnds {
 };
 
 // Whether the exact engine could order fa and fb otherwise: each lies within
-// MOMENT_AGREEMENT max(1, |f|) of its exact value. A value that is not a number may be
-// one on one side only.
-bool NEAR_TIE(float fa, float fb) {
+// agree max(1, |f|) of its exact value. A value that is not a number may be one on one
+// side only.
+bool NEAR_TIE(float fa, float fb, double agree) {
   const double a = fa, b = fb;
-  return !(std::fabs(a - b) > MOMENT_AGREEMENT * (std::max(1.0, std::fabs(a)) + std::max(1.0, std::fabs(b))));
+  return !(std::fabs(a - b) > agree * (std::max(1.0, std::fabs(a)) + std::max(1.0, std::fabs(b))));
 }
 
 // Whether the golden-section step that takes value compares two values near a tie that
@@ -215,7 +223,7 @@ bool NEAR_TIE(float fa, float fb) {
 // MOMENT_TIE_REACH of upper wide, and an end's value unknown or above the higher of the
 // two by more than the margin (then the step may drop the side of another maximum).
 bool NEAR_TIE_STEP(int iPending, bool bKeep2, float f1, float f2, float L, float value, float upper,
-                   const BracketEnds& ends) {
+                   const BracketEnds& ends, double agree) {
   if (!(L >= MOMENT_TIE_REACH * upper)) return false;
   float fa, fb;
   if (iPending == 2) {
@@ -227,12 +235,12 @@ bool NEAR_TIE_STEP(int iPending, bool bKeep2, float f1, float f2, float L, float
   } else {
     return false;
   }
-  if (!NEAR_TIE(fa, fb)) return false;
+  if (!NEAR_TIE(fa, fb, agree)) return false;
   // Ends no higher than the interior values (within the margin): the maximum lies between
   // them, or the bracket is flat, and either way both branches end near the same value.
   if (std::isnan(ends.FA) || std::isnan(ends.FB)) return true;
   const double high = std::max<double>(fa, fb), end = std::max<double>(ends.FA, ends.FB);
-  return !(end <= high + MOMENT_AGREEMENT * (std::max(1.0, std::fabs(high)) + std::max(1.0, std::fabs(end))));
+  return !(end <= high + agree * (std::max(1.0, std::fabs(high)) + std::max(1.0, std::fabs(end))));
 }
 
 // Follows a step's move of the bracket: an end that moved to an interior point takes its value.
@@ -286,35 +294,60 @@ uint32_t FEED_PHASES(const KernelInfo& feeder, GoldenLanes& Phase, const float* 
   return ended;
 }
 
-// The doubtful searches of the run, searched again on the exact engine of the kind: the
-// windows' own times side by side, one period node at a time, so that each search is
-// the very search of the scan.
-void EXACT_RECHECK(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, std::vector<int64_t>& Doubtful,
-                   EngineKind kind, int nThreads) {
+// The doubtful searches of the run, searched again on the exact engine of the kind: its
+// worker's lanes (the scan's own steps, FIND_AFI's floats), each lane with its own
+// window and period node, so that searches of every node share the vector passes.
+void EXACT_RECHECK(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
+                   const std::vector<int64_t>& Doubtful, EngineKind kind) {
   if (Doubtful.empty()) return;
   const int32_t n = layout.iTwindow;
   const int32_t nPeriods = layout.nPeriods;
-  std::sort(Doubtful.begin(), Doubtful.end(),
-            [nPeriods](int64_t a, int64_t b) { return a % nPeriods != b % nPeriods ? a % nPeriods < b % nPeriods : a < b; });
-  std::vector<float> Times, Values;
-  for (size_t i0 = 0; i0 < Doubtful.size();) {
-    const int64_t p = Doubtful[i0] % nPeriods + 1;
-    size_t i1 = i0;
-    while (i1 < Doubtful.size() && Doubtful[i1] % nPeriods + 1 == p) ++i1;
-    const int32_t nWindows = static_cast<int32_t>(i1 - i0);
-    TAKE_STORAGE(Times, static_cast<uint64_t>(nWindows) * static_cast<uint64_t>(n), "the moment engine's work tables");
-    Values.resize(static_cast<size_t>(nWindows));
-    for (int32_t k = 0; k < nWindows; ++k) {
-      const float* From = EventTimes + WINDOW_FIRST(layout, Doubtful[i0 + k] / nPeriods + 1);
-      std::copy(From, From + n, Times.begin() + static_cast<int64_t>(k) * n);
+  const KernelInfo kernel = KERNEL_OF(kind);
+  const bool bTables = USE_TABLES(kernel, n, TABLES_AUTO, 1);
+  const char* const WORK_TABLES = "the search engine's work tables";
+  CHECK_STORAGE(WORKER_BYTES(kernel, n, bTables), WORK_TABLES);
+  std::unique_ptr<Worker> owner;
+  {
+    const StoragePurpose purpose(WORK_TABLES);
+    owner.reset(new Worker());
+    ALLOCATE_WORKER(*owner, kernel, n, bTables);
+  }
+  Worker& W = *owner;
+  W.Layout = &layout;
+  W.EventTimes = EventTimes;
+  size_t next = 0;
+  uint32_t busy = 0;
+  const uint32_t lanes = (1u << W.nLanesUsed) - 1u;
+  for (;;) {
+    for (uint32_t idle = lanes & ~busy; idle != 0 && next < Doubtful.size(); idle &= idle - 1) {
+      const int l = __builtin_ctz(idle);
+      const int64_t g = Doubtful[next++];
+      Lane& a = W.Lanes[l];
+      a.g = g;
+      LOAD_LANE(W, l, static_cast<int32_t>(g / nPeriods), NODE_OMEGA(layout, g % nPeriods + 1));
+      GOLDEN_START(a.Amp, AMPLITUDE_UPPER);
+      GoldenSearch phase;
+      GOLDEN_START(phase, PHASE_UPPER);
+      GOLDEN_LANE_PUT(W.Phase, l, phase);
+      SET_AMPLITUDE(W, l, a.Amp.Trial, PHASE_UPPER);
+      busy |= 1u << l;
     }
-    const ScanLayout one = MAKE_FIXED_PERIOD_LAYOUT(nWindows * n, n, n, NODE_PERIOD(layout, p));
-    SEARCH_FAST(one, Times.data(), Values.data(), nullptr, kind, nThreads);
-    for (int32_t k = 0; k < nWindows; ++k) {
-      const int64_t g = Doubtful[i0 + k];
-      DeltaLogLik[RESULT_SLOT(layout, g / nPeriods + 1, p)] = Values[static_cast<size_t>(k)];
+    if (busy == 0) break;
+    EVALUATE_LANES(W, busy, W.Phase.Trial);
+    const float* value = W.Pass.F;
+    for (uint32_t ended = W.Kernel.Feed(W.Phase, value, busy); ended != 0; ended &= ended - 1) {
+      const int l = __builtin_ctz(ended);
+      Lane& a = W.Lanes[l];
+      if (GOLDEN_FEED(a.Amp, value[l])) {
+        GoldenSearch phase;
+        GOLDEN_START(phase, PHASE_UPPER);
+        GOLDEN_LANE_PUT(W.Phase, l, phase);
+        SET_AMPLITUDE(W, l, a.Amp.Trial, PHASE_UPPER);
+      } else {
+        DeltaLogLik[RESULT_SLOT(layout, a.g / nPeriods + 1, a.g % nPeriods + 1)] = value[l];
+        busy &= ~(1u << l);
+      }
     }
-    i0 = i1;
   }
 }
 
@@ -329,8 +362,11 @@ void START_AMPLITUDE(MomentWorker& W, int l, float A, const MomentKernel& kernel
   GoldenSearch phase;
   GOLDEN_START(phase, PHASE_UPPER);
   GOLDEN_LANE_PUT(W.Phase, l, phase);
-  W.Watch.FA[l] = NAN;
-  W.Watch.FB[l] = NAN;
+  // The phase interval's ends, 0 and 2 pi, share one value, the series' at FI = 0 (the
+  // interval's float upper end lies 2e-7 beyond 2 pi).
+  const float f0 = a.Amplitude.AtZero;
+  W.Watch.FA[l] = f0;
+  W.Watch.FB[l] = f0;
 }
 
 }  // namespace
@@ -342,6 +378,7 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
   const int32_t n = layout.iTwindow;
   const MomentKernel kernel = MOMENT_KERNEL_OF(kind);
   const KernelInfo feeder = KERNEL_OF(kind);
+  const double agree = MOMENT_AGREEMENT(n);
   const int nWorkers = static_cast<int>(std::min<int64_t>(std::max(nThreads, 1), nSearches));
   const int nLanes = static_cast<int>(std::max<uint64_t>(
       1, std::min<uint64_t>(MOMENT_LANES, LANE_BYTES_MAX / std::max<uint64_t>(LANE_BYTES(n), 1))));
@@ -401,7 +438,7 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
     }
     a.g = g;
     a.bDoubtful = false;
-    a.AmpEnds = BracketEnds{};
+    a.AmpEnds = BracketEnds{0.0f, NAN};  // no modulation: every term 0
     MOMENT_WINDOW_LOAD(a.Window, W.Times.data(), n, NODE_OMEGA(layout, p), kernel);
     PUT_WINDOW(W.Pass, l, a.Window);
     GOLDEN_START(a.Amp, AMPLITUDE_UPPER);
@@ -409,6 +446,7 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
   };
   const auto WORK = [&](MomentWorker& W, bool bCaller) {
     for (int l = 0; l < MOMENT_LANES; ++l) PUT_IDLE(W.Pass, l);
+    W.Watch.Agree = static_cast<float>(agree);
     W.Pass.Alpha = W.Alpha.data();
     W.Pass.Beta = W.Beta.data();
     uint32_t busy = 0;
@@ -443,7 +481,7 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
         const int l = __builtin_ctz(ended);
         MomentLane& a = W.Lanes[static_cast<size_t>(l)];
         const GoldenSearch s = a.Amp;
-        if (NEAR_TIE_STEP(s.iPending, s.bKeep2, s.f1, s.f2, s.L, value[l], AMPLITUDE_UPPER, a.AmpEnds)) {
+        if (NEAR_TIE_STEP(s.iPending, s.bKeep2, s.f1, s.f2, s.L, value[l], AMPLITUDE_UPPER, a.AmpEnds, agree)) {
           a.bDoubtful = true;
         }
         const bool bMore = GOLDEN_FEED(a.Amp, value[l]);
@@ -484,7 +522,7 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
     if (!bStop.load()) {
       std::vector<int64_t> Doubtful;
       for (MomentWorker& W : workers) Doubtful.insert(Doubtful.end(), W.Doubtful.begin(), W.Doubtful.end());
-      EXACT_RECHECK(layout, EventTimes, DeltaLogLik, Doubtful, kind, nThreads);
+      EXACT_RECHECK(layout, EventTimes, DeltaLogLik, Doubtful, kind);
       for (const int64_t g : Doubtful) Done[g].store(1, std::memory_order_relaxed);
     }
     REPORT();

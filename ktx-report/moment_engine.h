@@ -13,11 +13,11 @@
 // of float roundings, so an increment differs from the exact engine's by about that
 // chain's rounding (a few units of the float's last place), and, rarely, a search whose
 // two trial values lie that close takes the other branch. So the engine watches its
-// comparisons: a search that compares two values within MOMENT_AGREEMENT of each other
-// while its bracket is still wide (where the other branch may lead to another maximum)
-// is searched again on the exact engine, at the end of the run, and its value is the
-// exact one. Every other search takes the exact engine's path and ends within
-// MOMENT_AGREEMENT max(1, |value|) of its value (the margin measured in README.md).
+// comparisons: a search that compares two values within the margin MOMENT_AGREEMENT
+// (moment_kernel.h) of each other while its bracket is still wide and an end of it may
+// hold another maximum is searched again on the exact engine, at the end of the run, and
+// its value is the exact one. Every other search takes the exact engine's path and ends
+// within that margin of its value (measured in README.md).
 //
 // Each worker thread runs MOMENT_LANES searches side by side, each lane with its own
 // golden-section records, and evaluates all its lanes' series in one vector pass
@@ -65,6 +65,7 @@ struct MomentAmplitude {
   float A = 0.0f;
   int32_t nTerms = 0;
   double Base = 0.0;
+  float AtZero = 0.0f;  // the value at FI = 0, for the engine's watch (not a number for the plain sum)
   std::vector<double> Alpha, Beta;
 };
 

@@ -13,8 +13,15 @@
 
 constexpr int MOMENT_LANES = 16;
 
-// An evaluation of the series lies within MOMENT_AGREEMENT max(1, |value|) of FUNCTI's.
-constexpr double MOMENT_AGREEMENT = 2.0e-5;
+// An evaluation of the series over a window of nTimes events lies within
+// MOMENT_AGREEMENT(nTimes) max(1, |value|) of FUNCTI's: FUNCTI's float chain rounds once
+// per event, and the largest difference measured grows with the window, to about 0.6 of
+// a unit of the float's last place (2^-24) per event at 1,000 events (README.md). The
+// margin takes two units per event, and at least 2e-5.
+inline double MOMENT_AGREEMENT(int32_t nTimes) {
+  const double perEvents = static_cast<double>(nTimes) * 0x1p-23;
+  return perEvents > 2.0e-5 ? perEvents : 2.0e-5;
+}
 // Brackets at least this wide (a share of the searched interval) take a near tie as a
 // possible turn to another maximum.
 constexpr double MOMENT_TIE_REACH = 1.0e-2;
@@ -48,6 +55,7 @@ struct MomentLanes {
 // ends where known (not a number while an end is the searched interval's own), and a
 // step's bracket and compared values before it.
 struct PhaseWatch {
+  float Agree = 2.0e-5f;  // MOMENT_AGREEMENT of the window
   alignas(64) float FA[MOMENT_LANES];
   alignas(64) float FB[MOMENT_LANES];
   alignas(64) float a[MOMENT_LANES];
@@ -71,7 +79,7 @@ struct MomentKernel {
   // gets std::log's value.
   void (*Logs)(const double* x, double* y, int32_t n);
   // Before every lane's phase step that takes value[l] (GOLDEN_FEED's): the lanes whose
-  // step compares two values near a tie (within MOMENT_AGREEMENT max(1, |f|) of each
+  // step compares two values near a tie (within watch.Agree max(1, |f|) of each
   // other) while the bracket is at least MOMENT_TIE_REACH of the phase interval wide, and
   // no end's value lies below the higher of the two (within the same margin) or an end's
   // value is unknown: the other branch may lead to another maximum. Keeps the step's

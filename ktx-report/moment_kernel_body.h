@@ -278,7 +278,7 @@ uint32_t TIES(const GoldenLanes& g, const float* value, PhaseWatch& w) {
   STORE16(w.b, LOAD16(g.b));
   STORE16(w.f1, f1);
   STORE16(w.f2, f2);
-  const float agree = static_cast<float>(MOMENT_AGREEMENT);
+  const float agree = w.Agree;
   const I16 compared = p2 | (p1 & k2);
   const I16 wide = LOAD16(g.L) >= static_cast<float>(MOMENT_TIE_REACH) * PHASE_UPPER;
   const F16 d = f1 - f2;

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "layout.h"
+#include "moment_kernel.h"
 #include "null_scan.h"
 
 namespace {
 
-double MARGIN(double v) { return REFINE_MARGIN * std::max(1.0, std::fabs(v)); }
+// The moment engine's increments lie within this of the exact ones (moment_kernel.h).
+double MARGIN(double v, int32_t iTwindow) { return MOMENT_AGREEMENT(iTwindow) * std::max(1.0, std::fabs(v)); }
 
 // Whether some observed value lies within width of v (Sorted ascending).
 bool NEAR_OBSERVED(const std::vector<float>& Sorted, double v, double width) {
@@ -44,11 +46,11 @@ RefineCounts REFINE_NULL_CELLS(const MakeWindow& make, int64_t nSimulations, int
     }
     // If every cell lies within its margin of the exact one, so does the largest, and
     // only cells within two margins of it can be the exact largest.
-    const bool bWindowNear = std::isfinite(Largest) && NEAR_OBSERVED(Sorted, Largest, MARGIN(Largest));
+    const bool bWindowNear = std::isfinite(Largest) && NEAR_OBSERVED(Sorted, Largest, MARGIN(Largest, iTwindow));
     for (int32_t p = 0; p < nPeriods; ++p) {
       const double v = Row[p];
-      const bool bCell = std::isfinite(v) && NEAR_OBSERVED(Sorted, v, MARGIN(v));
-      const bool bMax = bWindowNear && (std::isnan(v) || v >= static_cast<double>(Largest) - 2.0 * MARGIN(Largest));
+      const bool bCell = std::isfinite(v) && NEAR_OBSERVED(Sorted, v, MARGIN(v, iTwindow));
+      const bool bMax = bWindowNear && (std::isnan(v) || v >= static_cast<double>(Largest) - 2.0 * MARGIN(Largest, iTwindow));
       if (bCell || bMax) Wanted[static_cast<size_t>(p)].push_back(s);
     }
   }

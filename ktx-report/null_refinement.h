@@ -4,7 +4,7 @@
 // to it. Those cells are searched again on the exact engine, and so is every cell that
 // could be the largest of a null window whose largest cell lies that close to an observed
 // value; every comparison of an observed value with a null cell or a window's largest
-// cell is then the exact engine's (within the bound below, measured in README.md).
+// cell is then the exact engine's (the bound, MOMENT_AGREEMENT, is measured in README.md).
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,6 @@
 
 #include "progress.h"
 #include "search.h"
-
-// A moment increment v lies within REFINE_MARGIN max(1, |v|) of the exact one, except
-// after a search that took the other branch at a near tie (README.md).
-constexpr double REFINE_MARGIN = 2.0e-5;
 
 // Makes simulation s's window (iTwindow times from 0) in Times, as the simulations did.
 typedef std::function<void(int64_t s, float* Times, std::vector<double>& Work)> MakeWindow;

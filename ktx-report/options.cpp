@@ -53,8 +53,9 @@ CommandSpec REPORT_COMMAND(ReportOptions& o) {
            "threads of the scan engine (default: every core)"},
           {"--exact", nullptr, TAKE_FLAG(o.bExact), "",
            "scan the simulations with tolvaran's bit-exact engine instead of the\n"
-           "moment series (several times slower; the increments agree within\n"
-           "about 1e-5, see the README)"},
+           "moment series (about 10 times slower; by default the increments agree\n"
+           "within a few 1e-5 and every cell that decides a verdict is searched\n"
+           "on the exact engine, so p_cell and fap_window are the same; see the README)"},
       },
       "Exit status: 0 done; 1 an input fault (a missing or mismatched file, a bad magnitude,\n"
       "a self-exciting fit that does not converge or reaches a branching ratio of 1), named\n"

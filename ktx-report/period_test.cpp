@@ -6,6 +6,9 @@
 #include "cell_fits.h"
 #include "clustered_null.h"
 #include "engine.h"
+#include "null_refinement.h"
+#include "null_scan.h"
+#include "null_windows.h"
 #include "report_fields.h"
 #include "scan.h"
 #include "simulate.h"
@@ -89,6 +92,19 @@ bool TEST_PERIOD(double T, const ScanLayout& scan, const std::vector<float>& Eve
       SIMULATE_INTERVALS_NULL(options.iSeed, m - 1, options.nSimulations, Window, n, 1, engine, Cells, progress, P);
     } else {
       SIMULATE_POISSON_NULL(options.iSeed, options.nSimulations, n, 1, engine, Cells, progress, P);
+    }
+    if (!options.bExact) {
+      // The cells that decide the window's p, as the exact engine gives them.
+      const MakeWindow make = [&](int64_t s, float* Times, std::vector<double>& Work) {
+        if (options.iNull == NULL_INTERVALS) {
+          MAKE_INTERVAL_SURROGATES(options.iSeed, m - 1, options.nSimulations, s, 1, n, Window, Times, Work);
+        } else {
+          MAKE_POISSON_WINDOWS(options.iSeed, s, 1, n, Times, Work);
+        }
+      };
+      Progress quiet;
+      REFINE_NULL_CELLS(make, options.nSimulations, n, 1, &row.DeltaLogLik, 1, SIMULATION_ENGINE(options.nThreads, true),
+                        Cells, quiet, P);
     }
     row.bKnown = PROBABILITY_AMONG(Cells, row.DeltaLogLik, row.p);
   }

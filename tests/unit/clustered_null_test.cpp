@@ -188,7 +188,8 @@ TEST(ClusteredNull, AFitWithoutTriggeringIsJudgedAsAPoissonProcess) {
   const struct {
     double n, se;
     bool bShown;
-  } Cases[] = {{0.15, 0.1, false}, {0.2, 0.1, false}, {0.0, 0.0, false}, {0.21, 0.1, true}, {0.6, 0.03, true}};
+  } Cases[] = {{0.15, 0.1, false}, {0.2, 0.1, false}, {0.0, 0.0, false}, {0.21, 0.1, true}, {0.6, 0.03, true},
+                 {0.6, std::nan(""), true}};
   for (const auto& c : Cases) {
     SelfExcitingModel fit = KNOWN_MODEL(0.8, c.n, 4, 0.0);
     fit.BranchingSE = c.se;
