@@ -268,7 +268,7 @@ inline F16 ABS_AT_LEAST_1(F16 x) {
 inline F16 MAX16(F16 a, F16 b) { return a > b ? a : b; }
 
 
-inline void STORE16(float* p, F16 v) { std::memcpy(p, &v, sizeof v); }
+inline void STORE16(float* p, const F16& v) { std::memcpy(p, &v, sizeof v); }
 
 uint32_t TIES(const GoldenLanes& g, const float* value, PhaseWatch& w) {
   const I16 p1 = LANE_MASK(g.Pending1), p2 = LANE_MASK(g.Pending2), k2 = LANE_MASK(g.Keep2);

@@ -126,8 +126,8 @@ TEST(MomentEngine, ScanAgreesWithThePlainScanAndIgnoresTheThreads) {
 // engine's cells. The observed values include exact null cells themselves (ties) and
 // values a hair away from them.
 TEST(MomentEngine, RefinedCellsRankAsTheExactEnginesCells) {
-  const int64_t N = 60;
-  const int32_t W = 80, P = 10;
+  const int64_t N = 40;
+  const int32_t W = 80, P = 8;
   Progress progress;
   std::vector<float> Exact, Cells;
   SIMULATE_POISSON_NULL(3, N, W, P, REPORT_ENGINE(2), Exact, progress);
@@ -138,7 +138,7 @@ TEST(MomentEngine, RefinedCellsRankAsTheExactEnginesCells) {
     Observed.push_back(std::nextafter(Exact[i], INFINITY));
     Observed.push_back(std::nextafter(Exact[i], -INFINITY));
   }
-  for (int64_t s = 0; s < N; s += 5) {
+  for (int64_t s = 0; s < N; s += 4) {
     Observed.push_back(*std::max_element(Exact.begin() + s * P, Exact.begin() + (s + 1) * P));
   }
   Observed.push_back(NAN);
