@@ -4,13 +4,15 @@
 # with one thread each (mpirun's default binding: a rank per core). Prints, per run, the
 # shortest wall time of the repeats and the processor time (user + system, all
 # processes) of that run. A plain harness; run it by hand, it is no test.
-# Usage: bench/mpi_bench.sh BUILD_DIR MPI_BUILD_DIR [REPEATS] [EVENTS]
-#   REPEATS  runs of each (default 3); EVENTS  the larger catalogue's events (default 40000)
+# Usage: bench/mpi_bench.sh BUILD_DIR MPI_BUILD_DIR [REPEATS] [EVENTS] [PROGRAM]
+#   REPEATS  runs of each (default 3); EVENTS  the larger catalogue's events (default 40000);
+#   PROGRAM  tolvaran or ktx-report for that program's workloads alone (default: both)
 set -euo pipefail
 Build=$(cd "$1" && pwd)
 Shared=$(cd "$2" && pwd)
 Repeats=${3:-3}
 nEvents=${4:-40000}
+Only=${5:-}
 Source=$(cd "$(dirname "$0")/.." && pwd)
 Work=$(mktemp -d)
 trap 'rm -rf "$Work"' EXIT
@@ -48,8 +50,12 @@ run_three() {  # WORKLOAD PROGRAM ARGS...
 
 echo "| run | wall | processor |"
 echo "|---|---|---|"
-run_three "tolvaran, sample (5,000 events, 40 periods, window 200, shift 100)" tolvaran \
-  --events sample_events.txt --periods 40 --window 200 --shift 100 --dir out
-run_three "tolvaran, $nEvents events (50 periods, window 1,000, shift 100)" tolvaran \
-  --events large.txt --periods 50 --window 1000 --shift 100 --dir out
-run_three "ktx-report, sample (1,999 simulations, --events)" ktx-report --dir sample --events sample/sample_events.txt
+if [ "$Only" != ktx-report ]; then
+  run_three "tolvaran, sample (5,000 events, 40 periods, window 200, shift 100)" tolvaran \
+    --events sample_events.txt --periods 40 --window 200 --shift 100 --dir out
+  run_three "tolvaran, $nEvents events (50 periods, window 1,000, shift 100)" tolvaran \
+    --events large.txt --periods 50 --window 1000 --shift 100 --dir out
+fi
+if [ "$Only" != tolvaran ]; then
+  run_three "ktx-report, sample (1,999 simulations, --events)" ktx-report --dir sample --events sample/sample_events.txt
+fi

@@ -362,7 +362,13 @@ bool SIMULATE_SEGMENTS(const SelfExcitingModel& model, const std::vector<double>
 const char* const RUNAWAY =
     "a catalogue simulated from the fitted model ran away (its cascade of offspring did not die out)";
 
-// The model as doubles, to send to the other ranks, and back: every field, exactly.
+// The model as doubles, to send to the other ranks, and back: every field, exactly. A
+// field added to the model must be added here too, or the other ranks simulate another
+// model; the size check below fails the build until it is.
+// (Ten doubles, three arrays, the flag in a double's room, the count.)
+static_assert(sizeof(SelfExcitingModel) ==
+                  10 * sizeof(double) + 3 * sizeof(std::vector<double>) + sizeof(double) + sizeof(int64_t),
+              "PACK_MODEL and UNPACK_MODEL must carry every field of SelfExcitingModel");
 std::vector<double> PACK_MODEL(const SelfExcitingModel& m) {
   std::vector<double> v{m.TimeUnit, m.Mu, m.MuSE, m.Branching, m.BranchingSE, m.bMagnitudes ? 1.0 : 0.0,
                         m.Alpha, m.AlphaSE, m.M0, m.MeanProductivity, m.LogLik, static_cast<double>(m.nIterations)};
