@@ -19,7 +19,6 @@
 #include "freeform.h"
 #include "null_refinement.h"
 #include "null_scan.h"
-#include "null_windows.h"
 #include "options.h"
 #include "output_file.h"
 #include "period_test.h"
@@ -187,10 +186,7 @@ int main(int argc, char** argv) {
     SIMULATE_POISSON_NULL(options.iSeed, options.nSimulations, scan.iTwindow, scan.nPeriods, engine, Cells, progress);
     END_PROGRESS(progress);
     if (!options.bExact) {
-      const MakeWindow make = [&](int64_t s, float* Times, std::vector<double>& Work) {
-        MAKE_POISSON_WINDOWS(options.iSeed, s, 1, scan.iTwindow, Times, Work);
-      };
-      REFINE_NULL_CELLS(make, options.nSimulations, scan.iTwindow, scan.nPeriods, grid.Z.data(), grid.Z.size(),
+      REFINE_NULL_CELLS(POISSON_NULL_WINDOW(options.iSeed, scan.iTwindow), options.nSimulations, scan.iTwindow, scan.nPeriods, grid.Z.data(), grid.Z.size(),
                         SIMULATION_ENGINE(options.nThreads, true), Cells, progress);
     }
     MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null);
@@ -208,11 +204,8 @@ int main(int argc, char** argv) {
                               EventTimes.data() + WINDOW_FIRST(scan, m), scan.iTwindow, scan.nPeriods, engine,
                               Cells, progress);
       if (!options.bExact) {
-        const float* WindowTimes = EventTimes.data() + WINDOW_FIRST(scan, m);
-        const MakeWindow make = [&](int64_t s, float* Times, std::vector<double>& Work) {
-          MAKE_INTERVAL_SURROGATES(options.iSeed, m - 1, options.nSimulations, s, 1, scan.iTwindow, WindowTimes, Times,
-                                   Work);
-        };
+        const MakeWindow make = INTERVALS_NULL_WINDOW(options.iSeed, m - 1, options.nSimulations,
+                                                      EventTimes.data() + WINDOW_FIRST(scan, m), scan.iTwindow);
         std::vector<float> Column(static_cast<size_t>(grid.nY));
         for (int32_t j = 1; j <= grid.nY; ++j) Column[static_cast<size_t>(j - 1)] = grid.Z[GRID_CELL(grid.nX, m, j)];
         Progress quiet;

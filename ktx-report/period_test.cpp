@@ -8,7 +8,6 @@
 #include "engine.h"
 #include "null_refinement.h"
 #include "null_scan.h"
-#include "null_windows.h"
 #include "report_fields.h"
 #include "scan.h"
 #include "simulate.h"
@@ -95,13 +94,9 @@ bool TEST_PERIOD(double T, const ScanLayout& scan, const std::vector<float>& Eve
     }
     if (!options.bExact) {
       // The cells that decide the window's p, as the exact engine gives them.
-      const MakeWindow make = [&](int64_t s, float* Times, std::vector<double>& Work) {
-        if (options.iNull == NULL_INTERVALS) {
-          MAKE_INTERVAL_SURROGATES(options.iSeed, m - 1, options.nSimulations, s, 1, n, Window, Times, Work);
-        } else {
-          MAKE_POISSON_WINDOWS(options.iSeed, s, 1, n, Times, Work);
-        }
-      };
+      const MakeWindow make = options.iNull == NULL_INTERVALS
+                                  ? INTERVALS_NULL_WINDOW(options.iSeed, m - 1, options.nSimulations, Window, n)
+                                  : POISSON_NULL_WINDOW(options.iSeed, n);
       Progress quiet;
       REFINE_NULL_CELLS(make, options.nSimulations, n, 1, &row.DeltaLogLik, 1, SIMULATION_ENGINE(options.nThreads, true),
                         Cells, quiet, P);

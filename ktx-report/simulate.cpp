@@ -135,6 +135,26 @@ void SIMULATE_INTERVALS_NULL(uint64_t iSeed, int64_t iWindow, int64_t nSimulatio
   SIMULATE_IN_BATCHES(n, engine, Cells, progress);
 }
 
+MakeWindow POISSON_NULL_WINDOW(uint64_t iSeed, int32_t iTwindow) {
+  NullSource n;
+  n.iKind = SOURCE_POISSON;
+  n.iSeed = iSeed;
+  n.iTwindow = iTwindow;
+  return [n](int64_t s, float* Times, std::vector<double>& Work) { MAKE_NULL_WINDOWS(n, s, 1, Times, Work); };
+}
+
+MakeWindow INTERVALS_NULL_WINDOW(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
+                                 int32_t iTwindow) {
+  NullSource n;
+  n.iKind = SOURCE_INTERVALS;
+  n.iSeed = iSeed;
+  n.iWindow = iWindow;
+  n.nSimulations = nSimulations;
+  n.iTwindow = iTwindow;
+  n.WindowTimes = WindowTimes;
+  return [n](int64_t s, float* Times, std::vector<double>& Work) { MAKE_NULL_WINDOWS(n, s, 1, Times, Work); };
+}
+
 void SERVE_NULL_WINDOWS(const RankOrder& order) {
   NullSource n;
   n.iKind = order.Values[0];

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "null_refinement.h"
 #include "progress.h"
 #include "ranks.h"
 #include "search.h"
@@ -24,6 +25,12 @@ void SIMULATE_POISSON_NULL(uint64_t iSeed, int64_t nSimulations, int32_t iTwindo
 void SIMULATE_INTERVALS_NULL(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
                              int32_t iTwindow, int32_t nPeriods, const SearchEngine& engine,
                              std::vector<float>& Cells, Progress& progress, double FixedPeriod = 0.0);
+
+// Window s of each null alone, as its simulations made it: what the exact recheck of a
+// null's cells (null_refinement.h) makes again.
+MakeWindow POISSON_NULL_WINDOW(uint64_t iSeed, int32_t iTwindow);
+MakeWindow INTERVALS_NULL_WINDOW(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
+                                 int32_t iTwindow);
 
 // The order that shares a null's simulations among the ranks (SIMULATE_POISSON_NULL and
 // SIMULATE_INTERVALS_NULL with an engine of SHARED_SEARCH_ENGINE), and a rank's side of

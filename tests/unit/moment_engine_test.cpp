@@ -13,7 +13,6 @@
 #include "moment_engine.h"
 #include "null_refinement.h"
 #include "null_scan.h"
-#include "null_windows.h"
 #include "simulate.h"
 #include "search.h"
 
@@ -142,10 +141,7 @@ TEST(MomentEngine, RefinedCellsRankAsTheExactEnginesCells) {
     Observed.push_back(*std::max_element(Exact.begin() + s * P, Exact.begin() + (s + 1) * P));
   }
   Observed.push_back(NAN);
-  const MakeWindow make = [&](int64_t s, float* Times, std::vector<double>& Work) {
-    MAKE_POISSON_WINDOWS(3, s, 1, W, Times, Work);
-  };
-  const RefineCounts counts = REFINE_NULL_CELLS(make, N, W, P, Observed.data(), Observed.size(), REPORT_ENGINE(1),
+  const RefineCounts counts = REFINE_NULL_CELLS(POISSON_NULL_WINDOW(3, W), N, W, P, Observed.data(), Observed.size(), REPORT_ENGINE(1),
                                                 Cells, progress);
   EXPECT_GT(counts.nCells, 0);
   EXPECT_LT(counts.nCells, static_cast<int64_t>(Cells.size()));
