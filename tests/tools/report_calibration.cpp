@@ -398,7 +398,9 @@ int main(int argc, char** argv) {
   std::vector<float> Cells;
   Progress progress;
   START_PROGRESS(progress, "null", N * P);
-  SIMULATE_POISSON_NULL(1, N, W, P, engine, Cells, progress);
+  // The null on the simulations' default engine, as ktx-report runs it; the catalogues
+  // below are scanned on the exact engine, as tolvaran scans them.
+  SIMULATE_POISSON_NULL(1, N, W, P, SIMULATION_ENGINE(0, false), Cells, progress);
   END_PROGRESS(progress);
   NullTable table;
   MAKE_NULL_TABLE(Cells, N, P, table);
