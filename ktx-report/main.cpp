@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
     WRITE_STDOUT_TEXT(options.bHelp ? USAGE_TEXT() : VERSION_TEXT("ktx-report"));
     return END_RANKS(0);
   }
+  if (options.bProgress) WANT_PROGRESS();
   const std::string Dir = options.Dir;
 
   // The run's files are read under the folder's lock, as one run left them.

@@ -51,6 +51,9 @@ CommandSpec REPORT_COMMAND(ReportOptions& o) {
           {"--dir", "DIR", TAKE_TEXT(o.Dir), "needs a folder name", "folder of the run (default: the current folder)"},
           {"--threads", "N", TAKE_WHOLE(o.nThreads, 1, 1024), "needs a whole number from 1 to 1024",
            "threads of the scan engine (default: every core)"},
+          {"--progress", nullptr, TAKE_FLAG(o.bProgress), "",
+           "show the progress bar on stderr even where stderr is not a terminal\n"
+           "(under mpirun, whose ranks write to pipes that it passes on)"},
           {"--exact", nullptr, TAKE_FLAG(o.bExact), "",
            "scan the simulations with tolvaran's bit-exact engine instead of the\n"
            "moment series (about 10 times slower; by default the increments agree\n"

@@ -27,6 +27,7 @@ struct ReportOptions {
   std::vector<double> Periods;  // --period: periods chosen beforehand, in the event file's unit
   std::string Dir = ".";
   int nThreads = 0;        // 0: every core
+  bool bProgress = false;  // the progress bar on stderr even where it is not a terminal
   bool bExact = false;     // simulations on the bit-exact engine instead of the moment engine
   bool bHelp = false;
   bool bVersion = false;

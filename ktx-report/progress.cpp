@@ -9,6 +9,8 @@
 
 namespace {
 
+bool gbWanted = false;  // shown whatever stderr is
+
 double NOW_SECONDS() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -20,8 +22,10 @@ void WRITE_STDERR(const std::string& text) {
 
 }  // namespace
 
+void WANT_PROGRESS() { gbWanted = true; }
+
 void START_PROGRESS(Progress& progress, const std::string& Label, int64_t nTotal) {
-  progress.bShown = ::isatty(STDERR_FILENO) == 1;
+  progress.bShown = gbWanted || ::isatty(STDERR_FILENO) == 1;
   progress.Label = Label;
   progress.nTotal = nTotal > 0 ? nTotal : 1;
   progress.nDone = 0;

@@ -1,6 +1,7 @@
-// Progress of the simulations on stderr, shown only when stderr is a terminal: one line
-// rewritten in place, at most a few times a second, with the share done and the time
-// still to go. Elsewhere (a log file, a pipe) nothing is written, so logs stay clean.
+// Progress of the simulations on stderr, shown only when stderr is a terminal (or when
+// asked for): one line rewritten in place, at most a few times a second, with the share
+// done and the time still to go. Elsewhere (a log file, a pipe) nothing is written, so
+// logs stay clean.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,10 @@ struct Progress {
   double tStart = 0.0;      // seconds on a steady clock
   double tLastShown = -1.0;
 };
+
+// Shows the progress from now on whether stderr is a terminal or not: under mpirun the
+// ranks' stderr is a pipe that mpirun passes on to its own as it comes.
+void WANT_PROGRESS();
 
 void START_PROGRESS(Progress& progress, const std::string& Label, int64_t nTotal);
 // The current batch has done nInBatch searches.

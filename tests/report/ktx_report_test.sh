@@ -23,6 +23,9 @@ check "tolvaran and merrowin ran" test -s KTX_out.grd -a -s KTX_Skeleton.dat
 check "ktx-report succeeds" test $? = 0
 cp KTX_Report.csv report1.csv && cp KTX_Levels.csv levels1.csv
 check "periods from the curve files when they are there" sh -c "! grep -q 'curve files' err1.txt"
+"$Report" --simulations 39 --threads 1 --progress >summaryp.txt 2>errp.txt
+check "--progress: the bar on stderr though it is a file; the tables as without it" sh -c \
+  "grep -q '% done' errp.txt && ! grep -q '% done' err1.txt && cmp -s KTX_Report.csv report1.csv && cmp -s summaryp.txt summary1.txt"
 check "the report has a header and 14 x 10 rows" test "$(wc -l <KTX_Report.csv)" = 141
 check "every line of both tables ends in CR LF" \
   test "$(cat KTX_Report.csv KTX_Levels.csv | grep -vc $'\r$')" = 0
