@@ -25,7 +25,7 @@ struct AlignedDoubles {
 };
 
 struct Lane {
-  int64_t g = -1;        // search index in scan order; -1 while idle
+  int64_t g = -1;        // the lane's item: its search index in scan order, or its place in a list; -1 while idle
   int32_t iWindow = -1;  // window (0-based) of the lane's search
   float Omega = 0.0f;
   float TLast = 0.0f;    // the last of the lane's times
