@@ -119,10 +119,6 @@ bool USE_TABLES(const KernelInfo& kernel, int32_t nTimes, EngineTables mode, int
   return mode == TABLES_ALWAYS || bytes <= std::max(TABLE_BYTES_OWN, TABLE_BYTES_SHARED / nWorkers);
 }
 
-uint64_t WORKER_BYTES(const KernelInfo& kernel, int32_t nTimes, bool bTables) {
-  return sizeof(Worker) + WORKER_STORAGE(kernel, nTimes, bTables).BYTES();
-}
-
 void ALLOCATE_WORKER(Worker& W, const KernelInfo& kernel, int32_t nTimes, bool bTables) {
   const WorkerStorage sizes = WORKER_STORAGE(kernel, nTimes, bTables);
   W.Kernel = kernel;

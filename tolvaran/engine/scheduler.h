@@ -70,9 +70,6 @@ KernelInfo KERNEL_PORTABLE();
 // they fit the table limits (scheduler.cpp), unless the mode says otherwise.
 bool USE_TABLES(const KernelInfo& kernel, int32_t nTimes, EngineTables mode, int nWorkers);
 
-// The bytes a worker's storage takes (what ALLOCATE_WORKER allocates), for the caller's check.
-uint64_t WORKER_BYTES(const KernelInfo& kernel, int32_t nTimes, bool bTables);
-
 // Takes a worker's storage; the caller has checked it (WORKER_STORAGE) and named it.
 void ALLOCATE_WORKER(Worker& W, const KernelInfo& kernel, int32_t nTimes, bool bTables);
 
