@@ -248,10 +248,72 @@ void MOVE_ENDS(BracketEnds& ends, float aBefore, float bBefore, float a, float b
   if (b != bBefore) ends.FB = f2Before;
 }
 
+// Whether search s, just stepped, may end at the maximum inside its bracket: the bracket
+// at most MOMENT_FINISH_REACH of upper wide, both ends' values FA and FB known and its kept
+// interior value at least both (not all three equal). Then s.Trial is the vertex of the
+// parabola through the three points, s ends with the value there (its iPending is 3) and
+// fKept receives the kept value: the search's result is the larger of the two.
+bool FINISH_AT_VERTEX(GoldenSearch& s, float FA, float FB, float upper, float& fKept) {
+  if (!(s.L < MOMENT_FINISH_REACH * upper)) return false;
+  float x, f;
+  if (s.iPending == 1 && s.bKeep2) {
+    x = s.x2;
+    f = s.f2;
+  } else if (s.iPending == 2 && s.bKeep1) {
+    x = s.x1;
+    f = s.f1;
+  } else {
+    return false;
+  }
+  if (!(f >= FA && f >= FB) || (f == FA && f == FB)) return false;
+  // f(x + u) = f + p u + q u^2 through the ends at u0 < 0 < u2, whose chords from the
+  // kept point have the slopes p + q u0 and p + q u2.
+  const double u0 = static_cast<double>(s.a) - x, u2 = static_cast<double>(s.b) - x;
+  if (!(u0 < 0.0 && u2 > 0.0)) return false;
+  const double s0 = (static_cast<double>(FA) - f) / u0, s2 = (static_cast<double>(FB) - f) / u2;
+  const double q = (s0 - s2) / (u0 - u2);
+  if (!(q < 0.0)) return false;
+  const double p = s0 - q * u0;
+  const double u = std::min(u2, std::max(u0, -p / (2.0 * q)));
+  s.Trial = static_cast<float>(x + u);
+  s.iPending = 3;
+  fKept = f;
+  return true;
+}
+
+// The turns (TURNS_START's) of the phase searches at the amplitude record's points,
+// followed as GOLDEN_FEED moves them (0: not known). Amplitudes whose phase searches took
+// the same turns lie on one smooth branch of the amplitude's profile.
+struct PointTurns {
+  uint32_t A = 0, B = 0, X1 = 0, X2 = 0;
+};
+void FOLLOW_TURNS(PointTurns& t, const GoldenSearch& before, const GoldenSearch& after, uint32_t turns) {
+  const uint32_t t1 = before.iPending == 1 ? turns : t.X1, t2 = before.iPending == 2 ? turns : t.X2;
+  if (after.a != before.a) {  // a step to the right: a moves to x1, x1 to x2
+    t.A = t1;
+    t.X1 = t2;
+  } else if (after.b != before.b) {  // to the left: b moves to x2, x2 to x1
+    t.B = t2;
+    t.X2 = t1;
+  } else {
+    t.X1 = t1;
+    t.X2 = t2;
+  }
+}
+
+// Whether the amplitude record's kept point and its ends lie on one branch: the same
+// turns, or, for the end at amplitude 0 (no modulation, no phase), any.
+bool ONE_BRANCH(const GoldenSearch& s, const PointTurns& t) {
+  const uint32_t kept = s.iPending == 1 ? t.X2 : t.X1;
+  return kept != 0 && kept == t.B && (s.a == 0.0f || kept == t.A);
+}
+
 struct MomentLane {
   int64_t g = -1;  // search index in scan order; -1 while idle
   bool bDoubtful = false;  // a near tie at a wide bracket: the exact engine searches again
   BracketEnds AmpEnds;
+  PointTurns AmpTurns;
+  float AmpKept = -INFINITY;  // the amplitude search's kept value where it ends at its vertex
   MomentWindow Window;
   MomentAmplitude Amplitude;
   GoldenSearch Amp;  // the amplitude search; the phase search's record is in the worker's GoldenLanes
@@ -267,6 +329,7 @@ struct MomentWorker {
   MomentLanes Pass;
   GoldenLanes Phase{};
   PhaseWatch Watch;  // the phase records' bracket-end values
+  float PhaseKept[MOMENT_LANES];  // each phase search's kept value where it ends at its vertex
 };
 
 // Per lane: the padded per-event arrays (six doubles and a float) and the moments and
@@ -322,6 +385,20 @@ void START_AMPLITUDE(MomentWorker& W, int l, float A, const MomentKernel& kernel
   const float f0 = a.Amplitude.AtZero;
   W.Watch.FA[l] = f0;
   W.Watch.FB[l] = f0;
+  W.Watch.Turns[l] = TURNS_START;
+  W.PhaseKept[l] = -INFINITY;
+}
+
+// The lanes among near (their brackets narrow) whose phase search may end at its
+// bracket's maximum (FINISH_AT_VERTEX), set to end there.
+void FINISH_PHASES(MomentWorker& W, uint32_t near) {
+  for (; near != 0; near &= near - 1) {
+    const int l = __builtin_ctz(near);
+    GoldenSearch s = GOLDEN_LANE_GET(W.Phase, l);
+    if (FINISH_AT_VERTEX(s, W.Watch.FA[l], W.Watch.FB[l], PHASE_UPPER, W.PhaseKept[l])) {
+      GOLDEN_LANE_PUT(W.Phase, l, s);
+    }
+  }
 }
 
 }  // namespace
@@ -398,6 +475,8 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
     a.g = g;
     a.bDoubtful = false;
     a.AmpEnds = BracketEnds{0.0f, NAN};  // no modulation: every term 0
+    a.AmpTurns = PointTurns{};
+    a.AmpKept = -INFINITY;
     MOMENT_WINDOW_LOAD(a.Window, W.Times.data(), n, NODE_OMEGA(layout, p), kernel);
     PUT_WINDOW(W.Pass, l, a.Window);
     GOLDEN_START(a.Amp, AMPLITUDE_UPPER);
@@ -435,10 +514,11 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
       }
       bool bFinished = false;
       const uint32_t ended0 = FEED_PHASES(feeder, W.Phase, value, busy);
-      kernel.MoveEnds(W.Phase, W.Watch);
+      FINISH_PHASES(W, kernel.MoveEnds(W.Phase, W.Watch) & busy & ~ended0 & ~W.Phase.Pending3);
       for (uint32_t ended = ended0; ended != 0; ended &= ended - 1) {
         const int l = __builtin_ctz(ended);
         MomentLane& a = W.Lanes[static_cast<size_t>(l)];
+        if (W.PhaseKept[l] > value[l]) value[l] = W.PhaseKept[l];
         const GoldenSearch s = a.Amp;
         if (NEAR_TIE_STEP(s.iPending, s.bKeep2, s.f1, s.f2, s.L, value[l], AMPLITUDE_UPPER, a.AmpEnds, agree)) {
           a.bDoubtful = true;
@@ -446,10 +526,13 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
         const bool bMore = GOLDEN_FEED(a.Amp, value[l]);
         MOVE_ENDS(a.AmpEnds, s.a, s.b, a.Amp.a, a.Amp.b, s.iPending == 1 ? value[l] : s.f1,
                   s.iPending == 2 ? value[l] : s.f2);
+        FOLLOW_TURNS(a.AmpTurns, s, a.Amp, W.Watch.Turns[l]);
         if (bMore) {
+          if (ONE_BRANCH(a.Amp, a.AmpTurns)) FINISH_AT_VERTEX(a.Amp, a.AmpEnds.FA, a.AmpEnds.FB, AMPLITUDE_UPPER, a.AmpKept);
           START_AMPLITUDE(W, l, a.Amp.Trial, kernel);
           continue;
         }
+        if (a.AmpKept > value[l]) value[l] = a.AmpKept;
         DeltaLogLik[RESULT_SLOT(layout, a.g / nPeriods + 1, a.g % nPeriods + 1)] = value[l];
         if (a.bDoubtful) {
           Doubt[a.g] = 1;  // done once the exact engine has searched it again

@@ -19,6 +19,15 @@
 // its value is the exact one. Every other search takes the exact engine's path and ends
 // within that margin of its value (measured in README.md).
 //
+// Except at its end: once a bracket is narrow (MOMENT_FINISH_REACH of its interval) and
+// holds a maximum inside, the golden steps that remain only wander over the maximum's top
+// within the float chain's rounding, so the search ends at the vertex of the parabola
+// through the bracket's ends and kept point instead, with one evaluation there. The
+// amplitude search does so only where the phase searches at its three points took the
+// same turns (one branch of its profile: a phase search that turns to another maximum
+// makes the profile jump, and there the golden steps decide which branch the search ends
+// on).
+//
 // Each worker thread runs MOMENT_LANES searches side by side, each lane with its own
 // golden-section records, and evaluates all its lanes' series in one vector pass
 // (moment_kernel.h); a lane whose search ends takes the next one. A lane's value is

@@ -25,6 +25,18 @@ inline double MOMENT_AGREEMENT(int32_t nTimes) {
 // Brackets at least this wide (a share of the searched interval) take a near tie as a
 // possible turn to another maximum.
 constexpr double MOMENT_TIE_REACH = 1.0e-2;
+// Once a golden-section bracket (amplitude or phase) is at most this share of its searched
+// interval wide and holds a maximum inside (its kept interior value at least both ends'),
+// the search ends there: one evaluation at the vertex of the parabola through the three
+// points takes the place of the remaining golden steps (about 20 of each search's 36 or
+// 31 evaluations), and its result is the larger of that value and the kept one. Those
+// steps would compare values within the float chain's rounding of each other and end
+// anywhere on the bracket's top; the vertex lies within a few L^2 of the maximum.
+constexpr double MOMENT_FINISH_REACH = 1.0e-3;
+// A search's turns: a leading 1, then a bit for each step it took while its bracket was
+// at least MOMENT_TIE_REACH wide, 1 where the step kept the bracket's right part. They
+// decide which of the phase's maxima a phase search ends at.
+constexpr uint32_t TURNS_START = 1;
 
 // The per-event work takes the events in blocks of this many (arrays padded with zeros).
 constexpr int32_t MOMENT_EVENT_BLOCK = 16;
@@ -62,6 +74,7 @@ struct PhaseWatch {
   alignas(64) float b[MOMENT_LANES];
   alignas(64) float f1[MOMENT_LANES];
   alignas(64) float f2[MOMENT_LANES];
+  alignas(64) uint32_t Turns[MOMENT_LANES];  // each phase search's turns so far
 };
 
 struct MomentKernel {
@@ -85,8 +98,10 @@ struct MomentKernel {
   // value is unknown: the other branch may lead to another maximum. Keeps the step's
   // bracket and values in watch.
   uint32_t (*Ties)(const GoldenLanes& g, const float* value, PhaseWatch& watch);
-  // After the step: an end that moved takes the value of the interior point it moved to.
-  void (*MoveEnds)(const GoldenLanes& g, PhaseWatch& watch);
+  // After the step: an end that moved takes the value of the interior point it moved to,
+  // and a wide step adds its turn. Returns the lanes whose bracket is now narrower than
+  // MOMENT_FINISH_REACH of the phase interval.
+  uint32_t (*MoveEnds)(const GoldenLanes& g, PhaseWatch& watch);
 };
 
 // The moment kernel of an engine kind (the kinds' table, dispatch.h); a kind the

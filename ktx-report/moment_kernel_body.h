@@ -290,9 +290,17 @@ uint32_t TIES(const GoldenLanes& g, const float* value, PhaseWatch& w) {
   return MASK_BITS(compared & wide & tie & (unknown | endsHigh));
 }
 
-void MOVE_ENDS(const GoldenLanes& g, PhaseWatch& w) {
-  STORE16(w.FA, LOAD16(g.a) != LOAD16(w.a) ? LOAD16(w.f1) : LOAD16(w.FA));
-  STORE16(w.FB, LOAD16(g.b) != LOAD16(w.b) ? LOAD16(w.f2) : LOAD16(w.FB));
+uint32_t MOVE_ENDS(const GoldenLanes& g, PhaseWatch& w) {
+  const F16 wa = LOAD16(w.a), wb = LOAD16(w.b);
+  const I16 right = LOAD16(g.a) != wa, left = LOAD16(g.b) != wb;
+  STORE16(w.FA, right ? LOAD16(w.f1) : LOAD16(w.FA));
+  STORE16(w.FB, left ? LOAD16(w.f2) : LOAD16(w.FB));
+  I16 turns;
+  std::memcpy(&turns, w.Turns, sizeof turns);
+  const I16 turned = (right | left) & (wb - wa >= static_cast<float>(MOMENT_TIE_REACH) * PHASE_UPPER);
+  turns = turned ? (turns << 1) | (right & 1) : turns;
+  std::memcpy(w.Turns, &turns, sizeof turns);
+  return MASK_BITS(LOAD16(g.L) < static_cast<float>(MOMENT_FINISH_REACH) * PHASE_UPPER);
 }
 
 }  // namespace

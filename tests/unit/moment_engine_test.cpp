@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dispatch.h"
+#include "engine.h"
 #include "layout.h"
 #include "likelihood.h"
 #include "moment_engine.h"
@@ -117,6 +118,30 @@ TEST(MomentEngine, ScanAgreesWithThePlainScanAndIgnoresTheThreads) {
       const double d = std::fabs(static_cast<double>(One[g]) - Plain[g]);
       EXPECT_LE(d, MOMENT_AGREEMENT(150) * std::max(1.0, std::fabs(static_cast<double>(Plain[g])))) << g;
     }
+  }
+}
+
+// Searches that end at the vertex of their bracket (amplitude and phase) end where the
+// golden steps would have: these Poisson windows (simulations 90, 337, 340 and 1000 of
+// seed 1, 200 events, 40 nodes) have amplitude profiles of several branches (their phase
+// searches turning to another maximum within a narrow amplitude bracket), where a vertex
+// taken across branches ended up to 0.015 away from the exact value.
+TEST(MomentEngine, SearchesEndingAtTheirVertexStayOnTheExactBranch) {
+  const int32_t W = 200, P = 40;
+  const std::vector<int64_t> Sims = {90, 337, 340, 1000};
+  const int32_t nWindows = static_cast<int32_t>(Sims.size());
+  std::vector<float> Catalogue(static_cast<size_t>(nWindows) * W);
+  std::vector<double> Work;
+  const MakeWindow make = POISSON_NULL_WINDOW(1, W);
+  for (int32_t k = 0; k < nWindows; ++k) make(Sims[static_cast<size_t>(k)], Catalogue.data() + static_cast<size_t>(k) * W, Work);
+  const ScanLayout layout = MAKE_SCAN_LAYOUT(nWindows * W, P, W, W);
+  const size_t nValues = static_cast<size_t>(SEARCH_COUNT(layout));
+  std::vector<float> Exact(nValues), Moments(nValues);
+  SEARCH_FAST(layout, Catalogue.data(), Exact.data(), nullptr, ENGINE_BEST(), 2);
+  SEARCH_MOMENTS(layout, Catalogue.data(), Moments.data(), nullptr, 2);
+  for (size_t g = 0; g < nValues; ++g) {
+    const double d = std::fabs(static_cast<double>(Moments[g]) - Exact[g]);
+    EXPECT_LE(d, MOMENT_AGREEMENT(W) * std::max(1.0, std::fabs(static_cast<double>(Exact[g])))) << g;
   }
 }
 
