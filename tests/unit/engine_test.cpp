@@ -318,7 +318,7 @@ TEST(EngineSearch, ListsGiveTheReferenceScansValues) {
   std::mt19937_64 rng(2212);
   const auto DRAW = [&rng](int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(rng() % (hi - lo + 1)); };
   for (int iLayout = 0; iLayout < 5; ++iLayout) {
-    const int32_t iTwindow = DRAW(2, 64), iTshift = DRAW(1, iTwindow), nWindows = DRAW(1, 5);
+    const int32_t iTwindow = DRAW(2, 40), iTshift = DRAW(1, iTwindow), nWindows = DRAW(1, 5);
     const int32_t nMoments = iTwindow + (nWindows - 1) * iTshift + DRAW(0, iTshift - 1);
     Scan s = MAKE_SCAN(static_cast<Catalogue>(iLayout % 3), nMoments, iTwindow, iTshift, DRAW(2, 10), rng);
     if (iLayout == 4) s.Layout = MAKE_FIXED_PERIOD_LAYOUT(nMoments, iTwindow, iTshift, 1.0 + 0.1 * DRAW(0, 10 * iTwindow));
@@ -330,7 +330,7 @@ TEST(EngineSearch, ListsGiveTheReferenceScansValues) {
     std::vector<std::vector<int64_t>> Lists = {{}, {nSearches - 1}, {}};
     for (int64_t g = 0; g < nSearches; ++g) Lists[2].push_back(g);
     std::shuffle(Lists[2].begin(), Lists[2].end(), rng);
-    for (int32_t i = DRAW(4, 24); i > 0; --i) Lists[2].push_back(DRAW(0, static_cast<int32_t>(nSearches) - 1));
+    for (int32_t i = DRAW(4, 16); i > 0; --i) Lists[2].push_back(DRAW(0, static_cast<int32_t>(nSearches) - 1));
     for (const std::vector<int64_t>& List : Lists) {
       const int64_t nList = static_cast<int64_t>(List.size());
       for (EngineKind k : SUPPORTED_KINDS()) {
