@@ -5,7 +5,8 @@
 # ports of their own), then checks that:
 #   - tolvaran's dialogue under `srun --mpi=pmix` on 2 and 3 ranks writes the grid, the
 #     stretch table, the curves and the console text of one process of the plain build,
-#     byte for byte, with stdin given to task 0 alone (--input=0) and to every task;
+#     byte for byte, with stdin given to task 0 alone (--input=0) and to every task, and
+#     typed at a terminal (srun --pty);
 #   - ktx-report under srun writes one process's tables, summary and notes for each null,
 #     --exact and --period;
 #   - mpirun inside an allocation (salloc) does the same for the dialogue, and a batch
@@ -120,7 +121,7 @@ same_files() {  # DIR1 DIR2 FILE...: each file present in both and equal
 
 # --- tolvaran: the demo's answers ----------------------------------------------------------
 cd "$Work" || exit 1
-rm -rf one ranks* mpirun* ./*.one ./*.ranks ./*.each batch no-pmix term
+rm -rf one ranks* pty mpirun* ./*.one ./*.ranks ./*.each batch no-pmix term
 cp "$Source/examples/sample_events.txt" "$Source/examples/tolvaran_answers.txt" .
 mkdir one && cp sample_events.txt one/ &&
   (cd one && "$Build/tolvaran" <../tolvaran_answers.txt >console.txt 2>err.txt &&
@@ -137,6 +138,16 @@ for Case in "3|all" "2|0"; do
   check "tolvaran on $R tasks: every window's curve as one process's" \
     diff -r one/DeltaLogLik_for_each_Window "ranks$R/DeltaLogLik_for_each_Window"
 done
+# At a terminal: script(1) gives srun one, and the answers come as typed, a line at a time.
+mkdir pty && cp sample_events.txt pty/
+(cd pty && { sleep 1; while IFS= read -r Line; do printf '%s\r' "$Line"; sleep 0.3; done <../tolvaran_answers.txt
+  sleep 5; } | OMPI_MCA_mpi_yield_when_idle=1 timeout 120 script -qfec \
+  "srun -QQ -n 2 --mpi=pmix --pty '$Shared/tolvaran'" transcript.txt >/dev/null 2>&1)
+check "tolvaran on 2 tasks at srun --pty: status 0" test "$?" = 0
+check "tolvaran on 2 tasks at srun --pty: grid, table and curves as one process's" \
+  same_files one pty KTX_out.grd StretchCoeff.dat KTX_pair.sum
+check "tolvaran on 2 tasks at srun --pty: every window's curve as one process's" \
+  diff -r one/DeltaLogLik_for_each_Window pty/DeltaLogLik_for_each_Window
 mkdir mpirun && cp sample_events.txt mpirun/
 (cd mpirun && timeout 120 salloc -Q -n 2 mpirun -q --allow-run-as-root "$Shared/tolvaran" \
   <../tolvaran_answers.txt >console.txt 2>err.txt)
