@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     END_PROGRESS(progress);
     if (!options.bExact) {
       REFINE_NULL_CELLS(POISSON_NULL_WINDOW(options.iSeed, scan.iTwindow), options.nSimulations, scan.iTwindow, scan.nPeriods, grid.Z.data(), grid.Z.size(),
-                        SIMULATION_ENGINE(options.nThreads, true), Cells, progress);
+                        options.nThreads, Cells, progress);
     }
     MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null);
     for (int32_t m = 1; m <= scan.nWindows; ++m) JUDGE_COLUMN(null, grid, m, verdicts);
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
         for (int32_t j = 1; j <= grid.nY; ++j) Column[static_cast<size_t>(j - 1)] = grid.Z[GRID_CELL(grid.nX, m, j)];
         Progress quiet;
         REFINE_NULL_CELLS(make, options.nSimulations, scan.iTwindow, scan.nPeriods, Column.data(), Column.size(),
-                          SIMULATION_ENGINE(options.nThreads, true), Cells, quiet);
+                          options.nThreads, Cells, quiet);
       }
       // A window's surrogates are a renewal process: its period nodes do not share one
       // distribution, so each cell is judged against its own node.

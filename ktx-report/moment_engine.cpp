@@ -355,60 +355,17 @@ uint32_t FEED_PHASES(const KernelInfo& feeder, GoldenLanes& Phase, const float* 
   return ended;
 }
 
-// The doubtful searches of the run, searched again on the exact engine of the kind: its
-// worker's lanes (the scan's own steps, FIND_AFI's floats), each lane with its own
-// window and period node, so that searches of every node share the vector passes.
+// The doubtful searches of the run, searched again on the exact engine of the kind (the
+// scan's own steps, FIND_AFI's floats) on the run's threads; any lane takes any of them,
+// so that searches of every window and node share the vector passes.
 void EXACT_RECHECK(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
-                   const std::vector<int64_t>& Doubtful, EngineKind kind) {
-  if (Doubtful.empty()) return;
-  const int32_t n = layout.iTwindow;
+                   const std::vector<int64_t>& Doubtful, std::vector<float>& Values, EngineKind kind, int nThreads) {
+  SEARCH_FAST_LIST(layout, EventTimes, Doubtful.data(), static_cast<int64_t>(Doubtful.size()), Values.data(), kind,
+                   nThreads);
   const int32_t nPeriods = layout.nPeriods;
-  const KernelInfo kernel = KERNEL_OF(kind);
-  const bool bTables = USE_TABLES(kernel, n, TABLES_AUTO, 1);
-  const char* const WORK_TABLES = "the search engine's work tables";
-  CHECK_STORAGE(WORKER_BYTES(kernel, n, bTables), WORK_TABLES);
-  std::unique_ptr<Worker> owner;
-  {
-    const StoragePurpose purpose(WORK_TABLES);
-    owner.reset(new Worker());
-    ALLOCATE_WORKER(*owner, kernel, n, bTables);
-  }
-  Worker& W = *owner;
-  W.Layout = &layout;
-  W.EventTimes = EventTimes;
-  size_t next = 0;
-  uint32_t busy = 0;
-  const uint32_t lanes = (1u << W.nLanesUsed) - 1u;
-  for (;;) {
-    for (uint32_t idle = lanes & ~busy; idle != 0 && next < Doubtful.size(); idle &= idle - 1) {
-      const int l = __builtin_ctz(idle);
-      const int64_t g = Doubtful[next++];
-      Lane& a = W.Lanes[l];
-      a.g = g;
-      LOAD_LANE(W, l, static_cast<int32_t>(g / nPeriods), NODE_OMEGA(layout, g % nPeriods + 1));
-      GOLDEN_START(a.Amp, AMPLITUDE_UPPER);
-      GoldenSearch phase;
-      GOLDEN_START(phase, PHASE_UPPER);
-      GOLDEN_LANE_PUT(W.Phase, l, phase);
-      SET_AMPLITUDE(W, l, a.Amp.Trial, PHASE_UPPER);
-      busy |= 1u << l;
-    }
-    if (busy == 0) break;
-    EVALUATE_LANES(W, busy, W.Phase.Trial);
-    const float* value = W.Pass.F;
-    for (uint32_t ended = W.Kernel.Feed(W.Phase, value, busy); ended != 0; ended &= ended - 1) {
-      const int l = __builtin_ctz(ended);
-      Lane& a = W.Lanes[l];
-      if (GOLDEN_FEED(a.Amp, value[l])) {
-        GoldenSearch phase;
-        GOLDEN_START(phase, PHASE_UPPER);
-        GOLDEN_LANE_PUT(W.Phase, l, phase);
-        SET_AMPLITUDE(W, l, a.Amp.Trial, PHASE_UPPER);
-      } else {
-        DeltaLogLik[RESULT_SLOT(layout, a.g / nPeriods + 1, a.g % nPeriods + 1)] = value[l];
-        busy &= ~(1u << l);
-      }
-    }
+  for (size_t i = 0; i < Doubtful.size(); ++i) {
+    const int64_t g = Doubtful[i];
+    DeltaLogLik[RESULT_SLOT(layout, g / nPeriods + 1, g % nPeriods + 1)] = Values[i];
   }
 }
 
@@ -608,11 +565,13 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
       int64_t nDoubtful = 0;
       for (int64_t g = 0; g < nSearches; ++g) nDoubtful += Doubt[g];
       std::vector<int64_t> Doubtful;
+      std::vector<float> Values;
       TAKE_STORAGE(Doubtful, static_cast<uint64_t>(nDoubtful), WORK_TABLES);
+      TAKE_STORAGE(Values, static_cast<uint64_t>(nDoubtful), WORK_TABLES);
       for (int64_t g = 0, i = 0; g < nSearches; ++g) {
         if (Doubt[g]) Doubtful[static_cast<size_t>(i++)] = g;
       }
-      EXACT_RECHECK(layout, EventTimes, DeltaLogLik, Doubtful, kind);
+      EXACT_RECHECK(layout, EventTimes, DeltaLogLik, Doubtful, Values, kind, nThreads);
       for (const int64_t g : Doubtful) Done[g].store(1, std::memory_order_relaxed);
     }
     REPORT();

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine.h"
 #include "layout.h"
 #include "moment_kernel.h"
-#include "null_scan.h"
+#include "ranks.h"
 
 namespace {
 
@@ -25,15 +26,17 @@ constexpr int64_t REFINE_BATCH_EVENTS = int64_t{1} << 20;
 }  // namespace
 
 RefineCounts REFINE_NULL_CELLS(const MakeWindow& make, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
-                               const float* Observed, size_t nObserved, const SearchEngine& exact,
-                               std::vector<float>& Cells, Progress& progress, double FixedPeriod) {
+                               const float* Observed, size_t nObserved, int nThreads, std::vector<float>& Cells,
+                               Progress& progress, double FixedPeriod) {
   std::vector<float> Sorted;
   for (size_t i = 0; i < nObserved; ++i) {
     if (!std::isnan(Observed[i])) Sorted.push_back(Observed[i]);
   }
   std::sort(Sorted.begin(), Sorted.end());
-  // Per period node, the simulations whose cell at that node is searched again.
-  std::vector<std::vector<int64_t>> Wanted(static_cast<size_t>(nPeriods));
+  // The simulations with a cell searched again, in order, and their nodes: those of
+  // Sims[k] are Nodes[First[k]] up to Nodes[First[k + 1]] (First ends with Nodes' size).
+  std::vector<int64_t> Sims, First;
+  std::vector<int32_t> Nodes;
   RefineCounts counts;
   for (int64_t s = 0; s < nSimulations; ++s) {
     const float* Row = Cells.data() + s * nPeriods;
@@ -47,38 +50,59 @@ RefineCounts REFINE_NULL_CELLS(const MakeWindow& make, int64_t nSimulations, int
     // If every cell lies within its margin of the exact one, so does the largest, and
     // only cells within two margins of it can be the exact largest.
     const bool bWindowNear = std::isfinite(Largest) && NEAR_OBSERVED(Sorted, Largest, MARGIN(Largest, iTwindow));
+    const int64_t nBefore = static_cast<int64_t>(Nodes.size());
     for (int32_t p = 0; p < nPeriods; ++p) {
       const double v = Row[p];
       const bool bCell = std::isfinite(v) && NEAR_OBSERVED(Sorted, v, MARGIN(v, iTwindow));
       const bool bMax = bWindowNear && (std::isnan(v) || v >= static_cast<double>(Largest) - 2.0 * MARGIN(Largest, iTwindow));
-      if (bCell || bMax) Wanted[static_cast<size_t>(p)].push_back(s);
+      if (bCell || bMax) Nodes.push_back(p);
+    }
+    if (static_cast<int64_t>(Nodes.size()) > nBefore) {
+      Sims.push_back(s);
+      First.push_back(nBefore);
     }
   }
-  for (const std::vector<int64_t>& w : Wanted) counts.nCells += static_cast<int64_t>(w.size());
+  First.push_back(static_cast<int64_t>(Nodes.size()));
+  counts.nCells = static_cast<int64_t>(Nodes.size());
   if (counts.nCells == 0) return counts;
   START_PROGRESS(progress, "exact recheck", counts.nCells);
-  const ScanLayout grid = FixedPeriod > 0.0 ? MAKE_FIXED_PERIOD_LAYOUT(iTwindow, iTwindow, iTwindow, FixedPeriod)
-                                            : MAKE_SCAN_LAYOUT(iTwindow, nPeriods, iTwindow, iTwindow);
+  // The wanted simulations' windows side by side, a batch at a time, each cell a search
+  // of its window at its node: the layout's nodes are the simulations' own (the same
+  // window length and node count give the same angular frequencies), and one list search
+  // keeps every lane of every thread busy whatever the nodes the cells fall on.
   const int64_t nBatchMax = std::max<int64_t>(1, REFINE_BATCH_EVENTS / iTwindow);
+  const int nWorkers = nThreads > 0 ? nThreads : RANK_CORES();
   std::vector<float> Catalogue, Values;
+  std::vector<int64_t> List;
   std::vector<double> Work;
-  for (int32_t p = 0; p < nPeriods; ++p) {
-    const std::vector<int64_t>& Sims = Wanted[static_cast<size_t>(p)];
-    // The node's searches on their own: the same angular frequency as the node's.
-    const double Period = NODE_PERIOD(grid, p + 1);
-    for (size_t i0 = 0; i0 < Sims.size();) {
-      const int32_t nBatch = static_cast<int32_t>(std::min<int64_t>(nBatchMax, static_cast<int64_t>(Sims.size() - i0)));
-      Catalogue.resize(static_cast<size_t>(nBatch) * static_cast<size_t>(iTwindow));
-      Values.resize(static_cast<size_t>(nBatch));
-      for (int32_t k = 0; k < nBatch; ++k) make(Sims[i0 + k], Catalogue.data() + static_cast<size_t>(k) * iTwindow, Work);
-      SCAN_NULL_WINDOWS(exact, Catalogue, nBatch, iTwindow, 1, Values.data(), progress, Period);
-      for (int32_t k = 0; k < nBatch; ++k) {
-        float& cell = Cells[static_cast<size_t>(Sims[i0 + k] * nPeriods + p)];
-        if (!(cell == Values[static_cast<size_t>(k)])) ++counts.nChanged;
-        cell = Values[static_cast<size_t>(k)];
+  for (size_t k0 = 0; k0 < Sims.size();) {
+    const int32_t nBatch = static_cast<int32_t>(std::min<int64_t>(nBatchMax, static_cast<int64_t>(Sims.size() - k0)));
+    const ScanLayout layout =
+        FixedPeriod > 0.0 ? MAKE_FIXED_PERIOD_LAYOUT(nBatch * iTwindow, iTwindow, iTwindow, FixedPeriod)
+                          : MAKE_SCAN_LAYOUT(nBatch * iTwindow, nPeriods, iTwindow, iTwindow);
+    Catalogue.resize(static_cast<size_t>(nBatch) * static_cast<size_t>(iTwindow));
+    List.clear();
+    for (int32_t k = 0; k < nBatch; ++k) {
+      make(Sims[k0 + k], Catalogue.data() + static_cast<size_t>(k) * iTwindow, Work);
+      for (int64_t c = First[k0 + k]; c < First[k0 + k + 1]; ++c) {
+        // With a period chosen beforehand every node is that one period.
+        List.push_back(static_cast<int64_t>(k) * layout.nPeriods + (FixedPeriod > 0.0 ? 0 : Nodes[c]));
       }
-      i0 += static_cast<size_t>(nBatch);
     }
+    Values.resize(List.size());
+    const ListProgress onDone = [&progress](int64_t nDone) { SHOW_PROGRESS(progress, nDone); };
+    SEARCH_FAST_LIST(layout, Catalogue.data(), List.data(), static_cast<int64_t>(List.size()), Values.data(),
+                     ENGINE_BEST(), nWorkers, onDone);
+    size_t i = 0;
+    for (int32_t k = 0; k < nBatch; ++k) {
+      for (int64_t c = First[k0 + k]; c < First[k0 + k + 1]; ++c, ++i) {
+        float& cell = Cells[static_cast<size_t>(Sims[k0 + k] * nPeriods + Nodes[c])];
+        if (!(cell == Values[i])) ++counts.nChanged;
+        cell = Values[i];
+      }
+    }
+    ADVANCE_PROGRESS(progress, static_cast<int64_t>(List.size()));
+    k0 += static_cast<size_t>(nBatch);
   }
   END_PROGRESS(progress);
   return counts;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "progress.h"
-#include "search.h"
 
 // Makes simulation s's window (iTwindow times from 0) in Times, as the simulations did.
 typedef std::function<void(int64_t s, float* Times, std::vector<double>& Work)> MakeWindow;
@@ -26,7 +25,10 @@ struct RefineCounts {
 // of iTwindow events over the period nodes of nPeriods (with FixedPeriod positive, the
 // one node at that dimensionless period); Observed the nObserved values they are judged
 // against (not-a-number values are ignored). Searches every cell that decides a
-// comparison again on the exact engine and puts its value in Cells.
+// comparison again on the exact engine (the fastest kind, as the simulations' exact
+// scans) on nThreads threads of this process (0: every core of the rank), and puts its
+// value in Cells. In a run of several ranks it runs on rank 0 alone: its values do not
+// depend on where they are searched.
 RefineCounts REFINE_NULL_CELLS(const MakeWindow& make, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
-                               const float* Observed, size_t nObserved, const SearchEngine& exact,
-                               std::vector<float>& Cells, Progress& progress, double FixedPeriod = 0.0);
+                               const float* Observed, size_t nObserved, int nThreads, std::vector<float>& Cells,
+                               Progress& progress, double FixedPeriod = 0.0);

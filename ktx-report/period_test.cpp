@@ -98,7 +98,7 @@ bool TEST_PERIOD(double T, const ScanLayout& scan, const std::vector<float>& Eve
                                   ? INTERVALS_NULL_WINDOW(options.iSeed, m - 1, options.nSimulations, Window, n)
                                   : POISSON_NULL_WINDOW(options.iSeed, n);
       Progress quiet;
-      REFINE_NULL_CELLS(make, options.nSimulations, n, 1, &row.DeltaLogLik, 1, SIMULATION_ENGINE(options.nThreads, true),
+      REFINE_NULL_CELLS(make, options.nSimulations, n, 1, &row.DeltaLogLik, 1, options.nThreads,
                         Cells, quiet, P);
     }
     row.bKnown = PROBABILITY_AMONG(Cells, row.DeltaLogLik, row.p);

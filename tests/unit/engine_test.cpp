@@ -2,6 +2,7 @@
 // FUNCTI calls and on whole searches and scans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -307,6 +308,55 @@ TEST(EngineSearch, EveryKindAndThreadCountGivesTheReferenceScan) {
     }
   }
   std::printf("%lld searches per kind and thread count\n", static_cast<long long>(nSearches));
+}
+
+TEST(EngineSearch, ListsGiveTheReferenceScansValues) {
+  // Random layouts (one at a period chosen beforehand) and lists of their searches: none,
+  // the last one alone, and all of them in random order with some repeated. Each item
+  // must receive its search's reference value whatever the kind and thread count, and
+  // progress must count the items done in order, on the calling thread.
+  std::mt19937_64 rng(2212);
+  const auto DRAW = [&rng](int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(rng() % (hi - lo + 1)); };
+  for (int iLayout = 0; iLayout < 5; ++iLayout) {
+    const int32_t iTwindow = DRAW(2, 40), iTshift = DRAW(1, iTwindow), nWindows = DRAW(1, 5);
+    const int32_t nMoments = iTwindow + (nWindows - 1) * iTshift + DRAW(0, iTshift - 1);
+    Scan s = MAKE_SCAN(static_cast<Catalogue>(iLayout % 3), nMoments, iTwindow, iTshift, DRAW(2, 10), rng);
+    if (iLayout == 4) s.Layout = MAKE_FIXED_PERIOD_LAYOUT(nMoments, iTwindow, iTshift, 1.0 + 0.1 * DRAW(0, 10 * iTwindow));
+    const int64_t nSearches = SEARCH_COUNT(s.Layout);
+    std::vector<float> Expected(static_cast<size_t>(nSearches));
+    SEARCH_REFERENCE(s.Layout, s.EventTimes.data(), Expected.data(), nullptr);
+    // The third list: every search once, shuffled, then some drawn again (lanes of every
+    // worker take several searches each).
+    std::vector<std::vector<int64_t>> Lists = {{}, {nSearches - 1}, {}};
+    for (int64_t g = 0; g < nSearches; ++g) Lists[2].push_back(g);
+    std::shuffle(Lists[2].begin(), Lists[2].end(), rng);
+    for (int32_t i = DRAW(4, 16); i > 0; --i) Lists[2].push_back(DRAW(0, static_cast<int32_t>(nSearches) - 1));
+    for (const std::vector<int64_t>& List : Lists) {
+      const int64_t nList = static_cast<int64_t>(List.size());
+      for (EngineKind k : SUPPORTED_KINDS()) {
+        for (int nThreads = 1; nThreads <= 3; ++nThreads) {
+          std::vector<float> Got(List.size() + 1, -1.0f);  // one beyond the list, left alone
+          std::vector<int64_t> Reports;
+          gCaller = std::this_thread::get_id();
+          gForeignThread = false;
+          const ListProgress progress = [&Reports](int64_t nDone) {
+            Reports.push_back(nDone);
+            if (std::this_thread::get_id() != gCaller) gForeignThread = true;
+          };
+          SEARCH_FAST_LIST(s.Layout, s.EventTimes.data(), List.data(), nList, Got.data(), k, nThreads, progress);
+          for (size_t i = 0; i < List.size(); ++i) {
+            ASSERT_EQ(BITS(Got[i]), BITS(Expected[static_cast<size_t>(List[i])]))
+                << "kind " << k << " threads " << nThreads << " layout " << iLayout << " item " << i << " search "
+                << List[i];
+          }
+          EXPECT_EQ(BITS(Got[List.size()]), BITS(-1.0f));
+          EXPECT_FALSE(gForeignThread);
+          EXPECT_TRUE(std::is_sorted(Reports.begin(), Reports.end()));
+          EXPECT_EQ(Reports.empty() ? 0 : Reports.back(), nList) << "kind " << k << " threads " << nThreads;
+        }
+      }
+    }
+  }
 }
 
 TEST(EngineSearch, WindowOfEqualTimesGivesTheSameNotANumbers) {

@@ -145,41 +145,61 @@ TEST(MomentEngine, SearchesEndingAtTheirVertexStayOnTheExactBranch) {
   }
 }
 
-// The refinement's promise on a small Poisson null: every comparison of an observed value
-// with a null cell, and with a null window's largest cell, comes out as on the exact
-// engine's cells. The observed values include exact null cells themselves (ties) and
-// values a hair away from them.
+// The refinement's promise on a small Poisson null, over the period grid and at a period
+// chosen beforehand: every comparison of an observed value with a null cell, and with a
+// null window's largest cell, comes out as on the exact engine's cells. The observed
+// values include exact null cells themselves (ties) and values a hair away from them.
+// Every cell the refinement changes takes the exact engine's float, on any thread count.
 TEST(MomentEngine, RefinedCellsRankAsTheExactEnginesCells) {
   const int64_t N = 40;
-  const int32_t W = 80, P = 8;
-  Progress progress;
-  std::vector<float> Exact, Cells;
-  SIMULATE_POISSON_NULL(3, N, W, P, REPORT_ENGINE(2), Exact, progress);
-  SIMULATE_POISSON_NULL(3, N, W, P, SIMULATION_ENGINE(2, false), Cells, progress);
-  std::vector<float> Observed;
-  for (size_t i = 0; i < Exact.size(); i += 7) {
-    Observed.push_back(Exact[i]);
-    Observed.push_back(std::nextafter(Exact[i], INFINITY));
-    Observed.push_back(std::nextafter(Exact[i], -INFINITY));
-  }
-  for (int64_t s = 0; s < N; s += 4) {
-    Observed.push_back(*std::max_element(Exact.begin() + s * P, Exact.begin() + (s + 1) * P));
-  }
-  Observed.push_back(NAN);
-  const RefineCounts counts = REFINE_NULL_CELLS(POISSON_NULL_WINDOW(3, W), N, W, P, Observed.data(), Observed.size(), REPORT_ENGINE(1),
-                                                Cells, progress);
-  EXPECT_GT(counts.nCells, 0);
-  EXPECT_LT(counts.nCells, static_cast<int64_t>(Cells.size()));
-  const auto MAXIMA = [&](const std::vector<float>& c) {
-    std::vector<float> m;
-    for (int64_t s = 0; s < N; ++s) m.push_back(*std::max_element(c.begin() + s * P, c.begin() + (s + 1) * P));
-    return m;
-  };
-  const std::vector<float> ExactMaxima = MAXIMA(Exact), Maxima = MAXIMA(Cells);
-  for (const float v : Observed) {
-    const auto REACHING = [v](const std::vector<float>& c) { return std::count_if(c.begin(), c.end(), [v](float x) { return x >= v; }); };
-    EXPECT_EQ(REACHING(Cells), REACHING(Exact)) << v;
-    EXPECT_EQ(REACHING(Maxima), REACHING(ExactMaxima)) << v;
+  const int32_t W = 80;
+  struct Case { int32_t P; double FixedPeriod; };
+  for (const Case c : {Case{8, 0.0}, Case{1, 17.5}}) {
+    const int32_t P = c.P;
+    Progress progress;
+    std::vector<float> Exact, Moments;
+    SIMULATE_POISSON_NULL(3, N, W, P, REPORT_ENGINE(2), Exact, progress, c.FixedPeriod);
+    SIMULATE_POISSON_NULL(3, N, W, P, SIMULATION_ENGINE(2, false), Moments, progress, c.FixedPeriod);
+    std::vector<float> Observed;
+    for (size_t i = 0; i < Exact.size(); i += 7) {
+      Observed.push_back(Exact[i]);
+      Observed.push_back(std::nextafter(Exact[i], INFINITY));
+      Observed.push_back(std::nextafter(Exact[i], -INFINITY));
+    }
+    for (int64_t s = 0; s < N; s += 4) {
+      Observed.push_back(*std::max_element(Exact.begin() + s * P, Exact.begin() + (s + 1) * P));
+    }
+    Observed.push_back(NAN);
+    std::vector<float> Cells = Moments;
+    const RefineCounts counts = REFINE_NULL_CELLS(POISSON_NULL_WINDOW(3, W), N, W, P, Observed.data(), Observed.size(),
+                                                  1, Cells, progress, c.FixedPeriod);
+    EXPECT_GT(counts.nCells, 0);
+    EXPECT_LT(counts.nCells, static_cast<int64_t>(Cells.size()));
+    int64_t nChanged = 0;
+    for (size_t i = 0; i < Cells.size(); ++i) {
+      if (!(Cells[i] == Moments[i])) {
+        ++nChanged;
+        EXPECT_EQ(Cells[i], Exact[i]) << "cell " << i;
+      }
+    }
+    EXPECT_EQ(nChanged, counts.nChanged);
+    std::vector<float> OnThree = Moments;
+    REFINE_NULL_CELLS(POISSON_NULL_WINDOW(3, W), N, W, P, Observed.data(), Observed.size(), 3, OnThree, progress,
+                      c.FixedPeriod);
+    EXPECT_EQ(OnThree, Cells);
+    const auto MAXIMA = [&](const std::vector<float>& v) {
+      std::vector<float> m;
+      for (int64_t s = 0; s < N; ++s) m.push_back(*std::max_element(v.begin() + s * P, v.begin() + (s + 1) * P));
+      return m;
+    };
+    const std::vector<float> ExactMaxima = MAXIMA(Exact), Maxima = MAXIMA(Cells);
+    for (const float v : Observed) {
+      const auto REACHING = [v](const std::vector<float>& x) {
+        return std::count_if(x.begin(), x.end(), [v](float y) { return y >= v; });
+      };
+      EXPECT_EQ(REACHING(Cells), REACHING(Exact)) << v << " period " << c.FixedPeriod;
+      EXPECT_EQ(REACHING(Maxima), REACHING(ExactMaxima)) << v << " period " << c.FixedPeriod;
+    }
   }
 }
 

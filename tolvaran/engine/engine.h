@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "search.h"
@@ -47,6 +48,20 @@ void SEARCH_FAST(const ScanLayout& layout, const float* EventTimes, float* Delta
 // the DeltaLogLik was evaluated. Bit for bit SEARCH_REFERENCE_FIT's.
 void SEARCH_FAST_FIT(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik, float* Amplitude,
                      float* Phase, const ScanProgress& progress, EngineKind kind, int nThreads);
+
+// The number of a list's searches done, counted from its first: the searches 0 .. nDone - 1.
+typedef std::function<void(int64_t nDone)> ListProgress;
+
+// The searches of a list, on the same workers as SEARCH_FAST: Searches[i] is a search
+// index in scan order, (m - 1) nPeriods + (p - 1) for window m and period node p, each in
+// 0 .. SEARCH_COUNT(layout) - 1, in any order and any number of times; Values[i] receives
+// exactly the float FIND_AFI gives for it, whatever the kind and the thread count. Any
+// lane takes any search of the list, so searches of every window and node share the
+// vector passes. Storage, kinds, threads and a failure of progress as in SEARCH_FAST;
+// progress, when set, is called from the calling thread only, each time more of the
+// list's first searches are done. An empty list does nothing.
+void SEARCH_FAST_LIST(const ScanLayout& layout, const float* EventTimes, const int64_t* Searches, int64_t nSearches,
+                      float* Values, EngineKind kind, int nThreads, const ListProgress& progress = nullptr);
 
 // SEARCH_FAST as a scan's search engine, with the kind and thread count it carries.
 SearchEngine FAST_SEARCH_ENGINE(EngineKind kind, int nThreads);

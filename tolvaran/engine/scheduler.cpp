@@ -2,7 +2,7 @@
 // own amplitude and phase search records (the same golden-section steps as FIND_AFI and
 // FIND_FI; the phase records of all lanes field by field, so that the kernel steps them
 // at once), all lanes of a worker make one FUNCTI pass together, and a lane whose search
-// ends takes the next search in scan order.
+// ends takes the next search in scan order, or the next of a given list.
 #include "scheduler.h"
 
 #include <algorithm>
@@ -119,10 +119,6 @@ bool USE_TABLES(const KernelInfo& kernel, int32_t nTimes, EngineTables mode, int
   return mode == TABLES_ALWAYS || bytes <= std::max(TABLE_BYTES_OWN, TABLE_BYTES_SHARED / nWorkers);
 }
 
-uint64_t WORKER_BYTES(const KernelInfo& kernel, int32_t nTimes, bool bTables) {
-  return sizeof(Worker) + WORKER_STORAGE(kernel, nTimes, bTables).BYTES();
-}
-
 void ALLOCATE_WORKER(Worker& W, const KernelInfo& kernel, int32_t nTimes, bool bTables) {
   const WorkerStorage sizes = WORKER_STORAGE(kernel, nTimes, bTables);
   W.Kernel = kernel;
@@ -217,12 +213,18 @@ void ADD_COUNTS(EngineCounts& total, const EngineCounts& part) {
 
 namespace {
 
+// The searches to make are items 0 .. nSearches - 1: every search of the layout in scan
+// order (item g is search g), or those of a list (item i is search List[i]). Each item's
+// value lands in its own slot of DeltaLogLik, and progress goes by items done in order.
 struct Shared {
   const ScanLayout* Layout = nullptr;
+  const int64_t* List = nullptr;
   std::vector<float> Omega;  // of each period node
   float* DeltaLogLik = nullptr;
   float* Amplitude = nullptr;  // when set: the amplitude and phase of each search's final value
   float* Phase = nullptr;
+  const ScanProgress* OnSearch = nullptr;  // with the scan: each search done, by (m, p)
+  const ListProgress* OnItems = nullptr;   // with a list: the number of items done
   int64_t nSearches = 0;
   std::atomic<int64_t> Next{0};
   std::unique_ptr<std::atomic<uint8_t>[]> Done;
@@ -240,10 +242,11 @@ void START_PHASE_SEARCH(Worker& W, int l) {
   SET_AMPLITUDE(W, l, W.Lanes[l].Amp.Trial, PHASE_UPPER);
 }
 
-void START_SEARCH(const Shared& S, Worker& W, int l, int64_t g) {
+void START_SEARCH(const Shared& S, Worker& W, int l, int64_t i) {
   const int32_t nPeriods = S.Layout->nPeriods;
+  const int64_t g = S.List != nullptr ? S.List[i] : i;
   Lane& a = W.Lanes[l];
-  a.g = g;
+  a.g = i;
   LOAD_LANE(W, l, static_cast<int32_t>(g / nPeriods), S.Omega[g % nPeriods]);
   GOLDEN_START(a.Amp, AMPLITUDE_UPPER);
   START_PHASE_SEARCH(W, l);
@@ -262,22 +265,24 @@ void FINISH_SEARCH(Shared& S, Worker& W, int l, float value) {
   S.Changed.notify_all();
 }
 
-// Reports, in scan order, every search done since the last report.
-void REPORT(Shared& S, const ScanProgress* progress, int64_t& nReported) {
+// Reports, in item order, every item done since the last report.
+void REPORT(Shared& S, int64_t& nReported) {
   const int32_t nPeriods = S.Layout->nPeriods;
+  const int64_t nBefore = nReported;
   while (nReported < S.nSearches && S.Done[nReported].load(std::memory_order_acquire)) {
     const int32_t m = static_cast<int32_t>(nReported / nPeriods) + 1;
     const int32_t p = static_cast<int32_t>(nReported % nPeriods) + 1;
     ++nReported;
-    if (progress != nullptr && *progress) (*progress)(m, p);
+    if (S.OnSearch != nullptr && *S.OnSearch) (*S.OnSearch)(m, p);
   }
+  if (nReported != nBefore && S.OnItems != nullptr && *S.OnItems) (*S.OnItems)(nReported);
 }
 
-// One worker's share: lanes take searches in scan order until none is left. After each
-// pass the kernel steps every lane's phase search at once; a lane whose phase search has
-// ended steps its amplitude search (FIND_AFI's loop around FIND_FI's). The calling thread
-// passes progress and reports between its passes.
-void WORK(Shared& S, Worker& W, const ScanProgress* progress, int64_t* nReported) {
+// One worker's share: lanes take items in order until none is left. After each pass the
+// kernel steps every lane's phase search at once; a lane whose phase search has ended
+// steps its amplitude search (FIND_AFI's loop around FIND_FI's). The calling thread
+// passes nReported and reports between its passes.
+void WORK(Shared& S, Worker& W, int64_t* nReported) {
   bool bDrained = false;
   uint32_t busy = 0;
   const uint32_t lanes = (1u << W.nLanesUsed) - 1u;
@@ -305,7 +310,7 @@ void WORK(Shared& S, Worker& W, const ScanProgress* progress, int64_t* nReported
         busy &= ~(1u << l);
       }
     }
-    if (nReported != nullptr) REPORT(S, progress, *nReported);
+    if (nReported != nullptr) REPORT(S, *nReported);
   }
 }
 
@@ -331,17 +336,14 @@ SearchEngine FAST_SEARCH_ENGINE(EngineKind kind, int nThreads) {
 
 SearchEngine FAST_SEARCH_ENGINE() { return FAST_SEARCH_ENGINE(ENGINE_BEST(), ENGINE_THREADS()); }
 
-void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
-                         const ScanProgress& progress, EngineKind kind, int nThreads, EngineCounts* counts,
-                         EngineTables tables, float* Amplitude, float* Phase) {
-  Shared S;
-  S.Layout = &layout;
-  S.DeltaLogLik = DeltaLogLik;
-  S.Amplitude = Amplitude;
-  S.Phase = Phase;
+namespace {
+
+// Makes S's items (S.nSearches of them, at least one) on the workers: storage first, then
+// the threads, the calling thread working and reporting too.
+void RUN_SEARCHES(Shared& S, const float* EventTimes, EngineKind kind, int nThreads, EngineCounts* counts,
+                  EngineTables tables) {
+  const ScanLayout& layout = *S.Layout;
   const KernelInfo kernel = KERNEL_OF(kind);
-  S.nSearches = SEARCH_COUNT(layout);
-  if (S.nSearches <= 0) return;
 
   // All storage first, so that a shortage is reported before any search starts.
   // A scan of fewer searches than all workers' lanes is spread evenly over the workers: a
@@ -381,14 +383,14 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
   try {
     for (int t = 1; t < nWorkers; ++t) {
       try {
-        threads.emplace_back(WORK, std::ref(S), std::ref(workers[t]), nullptr, nullptr);
+        threads.emplace_back(WORK, std::ref(S), std::ref(workers[t]), nullptr);
       } catch (const std::exception&) {
         break;  // fewer threads: the calling thread and those started share the work
       }
     }
-    WORK(S, workers[0], &progress, &nReported);
+    WORK(S, workers[0], &nReported);
     while (true) {
-      REPORT(S, &progress, nReported);
+      REPORT(S, nReported);
       if (nReported >= S.nSearches) break;
       std::unique_lock<std::mutex> lock(S.Mutex);
       S.Changed.wait_for(lock, std::chrono::milliseconds(100),
@@ -403,4 +405,32 @@ void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, floa
   if (counts != nullptr) {
     for (const Worker& W : workers) ADD_COUNTS(*counts, W.Counts);
   }
+}
+
+}  // namespace
+
+void SEARCH_FAST_COUNTED(const ScanLayout& layout, const float* EventTimes, float* DeltaLogLik,
+                         const ScanProgress& progress, EngineKind kind, int nThreads, EngineCounts* counts,
+                         EngineTables tables, float* Amplitude, float* Phase) {
+  Shared S;
+  S.Layout = &layout;
+  S.DeltaLogLik = DeltaLogLik;
+  S.Amplitude = Amplitude;
+  S.Phase = Phase;
+  S.OnSearch = &progress;
+  S.nSearches = SEARCH_COUNT(layout);
+  if (S.nSearches <= 0) return;
+  RUN_SEARCHES(S, EventTimes, kind, nThreads, counts, tables);
+}
+
+void SEARCH_FAST_LIST(const ScanLayout& layout, const float* EventTimes, const int64_t* Searches, int64_t nSearches,
+                      float* Values, EngineKind kind, int nThreads, const ListProgress& progress) {
+  if (nSearches <= 0) return;
+  Shared S;
+  S.Layout = &layout;
+  S.List = Searches;
+  S.DeltaLogLik = Values;
+  S.OnItems = &progress;
+  S.nSearches = nSearches;
+  RUN_SEARCHES(S, EventTimes, kind, nThreads, nullptr, TABLES_AUTO);
 }

@@ -25,7 +25,7 @@ struct AlignedDoubles {
 };
 
 struct Lane {
-  int64_t g = -1;        // search index in scan order; -1 while idle
+  int64_t g = -1;        // the lane's item: its search index in scan order, or its place in a list; -1 while idle
   int32_t iWindow = -1;  // window (0-based) of the lane's search
   float Omega = 0.0f;
   float TLast = 0.0f;    // the last of the lane's times
@@ -69,9 +69,6 @@ KernelInfo KERNEL_PORTABLE();
 // Whether nWorkers workers of the kernel keep tables for windows of nTimes events: while
 // they fit the table limits (scheduler.cpp), unless the mode says otherwise.
 bool USE_TABLES(const KernelInfo& kernel, int32_t nTimes, EngineTables mode, int nWorkers);
-
-// The bytes a worker's storage takes (what ALLOCATE_WORKER allocates), for the caller's check.
-uint64_t WORKER_BYTES(const KernelInfo& kernel, int32_t nTimes, bool bTables);
 
 // Takes a worker's storage; the caller has checked it (WORKER_STORAGE) and named it.
 void ALLOCATE_WORKER(Worker& W, const KernelInfo& kernel, int32_t nTimes, bool bTables);
