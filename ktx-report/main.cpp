@@ -98,6 +98,15 @@ void LOAD_RUN_PAIR(const std::string& Dir, Grid& grid, StretchTable& table) {
   READ_STRETCH_TABLE(tableSrc, TablePath, table);
 }
 
+// The exact recheck's limit, when a run reaches it.
+void NOTE_RECHECK_BEYOND(int64_t nBeyond) {
+  if (nBeyond <= 0) return;
+  REPORT_NOTE("exact recheck: limited to " + SHORTEST(100.0 * REFINE_SHARE_MAX) + " % of the null's cells; " +
+              std::to_string(nBeyond) +
+              " more near an observed value keep the moment engine's values, so a p_cell or fap_window may "
+              "differ from --exact's by a few 1/(N + 1)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,8 +196,10 @@ int main(int argc, char** argv) {
     SIMULATE_POISSON_NULL(options.iSeed, options.nSimulations, scan.iTwindow, scan.nPeriods, engine, Cells, progress);
     END_PROGRESS(progress);
     if (!options.bExact) {
-      REFINE_NULL_CELLS(POISSON_NULL_WINDOW(options.iSeed, scan.iTwindow), options.nSimulations, scan.iTwindow, scan.nPeriods, grid.Z.data(), grid.Z.size(),
-                        options.nThreads, Cells, progress);
+      NOTE_RECHECK_BEYOND(REFINE_NULL_CELLS(POISSON_NULL_WINDOW(options.iSeed, scan.iTwindow), options.nSimulations,
+                                            scan.iTwindow, scan.nPeriods, grid.Z.data(), grid.Z.size(),
+                                            options.nThreads, Cells, progress)
+                              .nBeyond);
     }
     MAKE_NULL_TABLE(Cells, options.nSimulations, scan.nPeriods, null);
     for (int32_t m = 1; m <= scan.nWindows; ++m) JUDGE_COLUMN(null, grid, m, verdicts);
@@ -200,6 +211,7 @@ int main(int argc, char** argv) {
                 ROUNDED(EVENT_PASSES(nScans, scan.nPeriods, scan.iTwindow), 3) + " event-passes (" +
                 std::to_string(scan.nWindows) + " times the Poisson null's)");
     START_PROGRESS(progress, "intervals null", options.nSimulations * scan.nPeriods * scan.nWindows);
+    int64_t nBeyond = 0;
     for (int32_t m = 1; m <= scan.nWindows; ++m) {
       SIMULATE_INTERVALS_NULL(options.iSeed, m - 1, options.nSimulations,
                               EventTimes.data() + WINDOW_FIRST(scan, m), scan.iTwindow, scan.nPeriods, engine,
@@ -210,8 +222,9 @@ int main(int argc, char** argv) {
         std::vector<float> Column(static_cast<size_t>(grid.nY));
         for (int32_t j = 1; j <= grid.nY; ++j) Column[static_cast<size_t>(j - 1)] = grid.Z[GRID_CELL(grid.nX, m, j)];
         Progress quiet;
-        REFINE_NULL_CELLS(make, options.nSimulations, scan.iTwindow, scan.nPeriods, Column.data(), Column.size(),
-                          options.nThreads, Cells, quiet);
+        nBeyond += REFINE_NULL_CELLS(make, options.nSimulations, scan.iTwindow, scan.nPeriods, Column.data(),
+                                     Column.size(), options.nThreads, Cells, quiet)
+                       .nBeyond;
       }
       // A window's surrogates are a renewal process: its period nodes do not share one
       // distribution, so each cell is judged against its own node.
@@ -220,6 +233,7 @@ int main(int argc, char** argv) {
       ADD_LEVELS(null, options.Alphas, WINDOW_END(scan, m), Levels);
     }
     END_PROGRESS(progress);
+    NOTE_RECHECK_BEYOND(nBeyond);
   } else {
     Times.assign(EventTimes.begin(), EventTimes.end());
     if (options.bMagnitudes) LOAD_MAGNITUDES(options.EventsFile, Times.size(), Magnitudes);

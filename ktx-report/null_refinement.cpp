@@ -13,12 +13,25 @@ namespace {
 // The moment engine's increments lie within this of the exact ones (moment_kernel.h).
 double MARGIN(double v, int32_t iTwindow) { return MOMENT_AGREEMENT(iTwindow) * std::max(1.0, std::fabs(v)); }
 
-// Whether some observed value lies within width of v (Sorted ascending).
-bool NEAR_OBSERVED(const std::vector<float>& Sorted, double v, double width) {
-  const auto at = std::lower_bound(Sorted.begin(), Sorted.end(), static_cast<float>(v - width),
-                                   [](float a, float b) { return a < b; });
-  return at != Sorted.end() && static_cast<double>(*at) <= v + width;
+// How far v lies from the nearest observed value (Sorted ascending), if within width;
+// not a number otherwise.
+double NEAR_OBSERVED(const std::vector<float>& Sorted, double v, double width) {
+  const auto above = std::lower_bound(Sorted.begin(), Sorted.end(), static_cast<float>(v),
+                                      [](float a, float b) { return a < b; });
+  double nearest = INFINITY;
+  if (above != Sorted.end()) nearest = static_cast<double>(*above) - v;
+  if (above != Sorted.begin()) nearest = std::min(nearest, v - static_cast<double>(*(above - 1)));
+  return nearest <= width ? nearest : NAN;
 }
+
+// A cell that decides a comparison: its simulation and node, and its rank among them
+// (those that could be a window's largest first, then by the distance to the nearest
+// observed value in margins).
+struct WantedCell {
+  int64_t s;
+  int32_t p;
+  double Key;
+};
 
 // At most this many windows' events are made and searched at once.
 constexpr int64_t REFINE_BATCH_EVENTS = int64_t{1} << 20;
@@ -27,16 +40,13 @@ constexpr int64_t REFINE_BATCH_EVENTS = int64_t{1} << 20;
 
 RefineCounts REFINE_NULL_CELLS(const MakeWindow& make, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
                                const float* Observed, size_t nObserved, int nThreads, std::vector<float>& Cells,
-                               Progress& progress, double FixedPeriod) {
+                               Progress& progress, double FixedPeriod, double ShareMax) {
   std::vector<float> Sorted;
   for (size_t i = 0; i < nObserved; ++i) {
     if (!std::isnan(Observed[i])) Sorted.push_back(Observed[i]);
   }
   std::sort(Sorted.begin(), Sorted.end());
-  // The simulations with a cell searched again, in order, and their nodes: those of
-  // Sims[k] are Nodes[First[k]] up to Nodes[First[k + 1]] (First ends with Nodes' size).
-  std::vector<int64_t> Sims, First;
-  std::vector<int32_t> Nodes;
+  std::vector<WantedCell> Wanted;
   RefineCounts counts;
   for (int64_t s = 0; s < nSimulations; ++s) {
     const float* Row = Cells.data() + s * nPeriods;
@@ -49,18 +59,39 @@ RefineCounts REFINE_NULL_CELLS(const MakeWindow& make, int64_t nSimulations, int
     }
     // If every cell lies within its margin of the exact one, so does the largest, and
     // only cells within two margins of it can be the exact largest.
-    const bool bWindowNear = std::isfinite(Largest) && NEAR_OBSERVED(Sorted, Largest, MARGIN(Largest, iTwindow));
-    const int64_t nBefore = static_cast<int64_t>(Nodes.size());
+    const bool bWindowNear =
+        std::isfinite(Largest) && !std::isnan(NEAR_OBSERVED(Sorted, Largest, MARGIN(Largest, iTwindow)));
     for (int32_t p = 0; p < nPeriods; ++p) {
       const double v = Row[p];
-      const bool bCell = std::isfinite(v) && NEAR_OBSERVED(Sorted, v, MARGIN(v, iTwindow));
+      const double d = std::isfinite(v) ? NEAR_OBSERVED(Sorted, v, MARGIN(v, iTwindow)) : NAN;
       const bool bMax = bWindowNear && (std::isnan(v) || v >= static_cast<double>(Largest) - 2.0 * MARGIN(Largest, iTwindow));
-      if (bCell || bMax) Nodes.push_back(p);
+      if (bMax) {
+        Wanted.push_back(WantedCell{s, p, -1.0});
+      } else if (!std::isnan(d)) {
+        Wanted.push_back(WantedCell{s, p, d / MARGIN(v, iTwindow)});
+      }
     }
-    if (static_cast<int64_t>(Nodes.size()) > nBefore) {
-      Sims.push_back(s);
-      First.push_back(nBefore);
+  }
+  const int64_t nMost =
+      static_cast<int64_t>(ShareMax * static_cast<double>(nSimulations) * static_cast<double>(nPeriods));
+  if (static_cast<int64_t>(Wanted.size()) > nMost) {
+    counts.nBeyond = static_cast<int64_t>(Wanted.size()) - nMost;
+    std::nth_element(Wanted.begin(), Wanted.begin() + nMost, Wanted.end(),
+                     [](const WantedCell& a, const WantedCell& b) { return a.Key < b.Key; });
+    Wanted.resize(static_cast<size_t>(nMost));
+    std::sort(Wanted.begin(), Wanted.end(),
+              [](const WantedCell& a, const WantedCell& b) { return a.s != b.s ? a.s < b.s : a.p < b.p; });
+  }
+  // The simulations with a cell searched again, in order, and their nodes: those of
+  // Sims[k] are Nodes[First[k]] up to Nodes[First[k + 1]] (First ends with Nodes' size).
+  std::vector<int64_t> Sims, First;
+  std::vector<int32_t> Nodes;
+  for (const WantedCell& c : Wanted) {
+    if (Sims.empty() || Sims.back() != c.s) {
+      Sims.push_back(c.s);
+      First.push_back(static_cast<int64_t>(Nodes.size()));
     }
+    Nodes.push_back(c.p);
   }
   First.push_back(static_cast<int64_t>(Nodes.size()));
   counts.nCells = static_cast<int64_t>(Nodes.size());

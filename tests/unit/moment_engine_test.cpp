@@ -171,10 +171,13 @@ TEST(MomentEngine, RefinedCellsRankAsTheExactEnginesCells) {
     }
     Observed.push_back(NAN);
     std::vector<float> Cells = Moments;
+    // Observed values this dense want more than the share a run searches again by
+    // default: no limit here, and the limit below.
     const RefineCounts counts = REFINE_NULL_CELLS(POISSON_NULL_WINDOW(3, W), N, W, P, Observed.data(), Observed.size(),
-                                                  1, Cells, progress, c.FixedPeriod);
+                                                  1, Cells, progress, c.FixedPeriod, 1.0);
     EXPECT_GT(counts.nCells, 0);
     EXPECT_LT(counts.nCells, static_cast<int64_t>(Cells.size()));
+    EXPECT_EQ(counts.nBeyond, 0);
     int64_t nChanged = 0;
     for (size_t i = 0; i < Cells.size(); ++i) {
       if (!(Cells[i] == Moments[i])) {
@@ -185,20 +188,34 @@ TEST(MomentEngine, RefinedCellsRankAsTheExactEnginesCells) {
     EXPECT_EQ(nChanged, counts.nChanged);
     std::vector<float> OnThree = Moments;
     REFINE_NULL_CELLS(POISSON_NULL_WINDOW(3, W), N, W, P, Observed.data(), Observed.size(), 3, OnThree, progress,
-                      c.FixedPeriod);
+                      c.FixedPeriod, 1.0);
     EXPECT_EQ(OnThree, Cells);
+    // Limited to a share: so many cells, the candidates for a window's largest first, so
+    // that with several nodes (fewer such candidates than the share) the windows' largest
+    // cells still rank as the exact engine's; every cell either the moment engine's or the
+    // exact engine's.
+    std::vector<float> Limited = Moments;
+    const double Share = 0.5 * static_cast<double>(counts.nCells) / static_cast<double>(Cells.size());
+    const RefineCounts part = REFINE_NULL_CELLS(POISSON_NULL_WINDOW(3, W), N, W, P, Observed.data(), Observed.size(), 2,
+                                                Limited, progress, c.FixedPeriod, Share);
+    EXPECT_EQ(part.nCells, static_cast<int64_t>(Share * static_cast<double>(Cells.size())));
+    EXPECT_EQ(part.nCells + part.nBeyond, counts.nCells);
+    for (size_t i = 0; i < Cells.size(); ++i) EXPECT_TRUE(Limited[i] == Moments[i] || Limited[i] == Exact[i]) << i;
     const auto MAXIMA = [&](const std::vector<float>& v) {
       std::vector<float> m;
       for (int64_t s = 0; s < N; ++s) m.push_back(*std::max_element(v.begin() + s * P, v.begin() + (s + 1) * P));
       return m;
     };
-    const std::vector<float> ExactMaxima = MAXIMA(Exact), Maxima = MAXIMA(Cells);
+    const std::vector<float> ExactMaxima = MAXIMA(Exact), Maxima = MAXIMA(Cells), LimitedMaxima = MAXIMA(Limited);
     for (const float v : Observed) {
       const auto REACHING = [v](const std::vector<float>& x) {
         return std::count_if(x.begin(), x.end(), [v](float y) { return y >= v; });
       };
       EXPECT_EQ(REACHING(Cells), REACHING(Exact)) << v << " period " << c.FixedPeriod;
       EXPECT_EQ(REACHING(Maxima), REACHING(ExactMaxima)) << v << " period " << c.FixedPeriod;
+      if (P > 1) {
+        EXPECT_EQ(REACHING(LimitedMaxima), REACHING(ExactMaxima)) << v;
+      }
     }
   }
 }
