@@ -49,6 +49,7 @@
 #include "null_scan.h"
 #include "random.h"
 #include "scan.h"
+#include "null_refinement.h"
 #include "simulate.h"
 #include "statistics.h"
 
@@ -141,13 +142,17 @@ float WINDOW_MAX(const std::vector<float>& D, const ScanLayout& scanned, int64_t
   return Max;
 }
 
-// The Poisson null (N simulated windows from iSeed, on the simulations' default engine)
-// on the scanned windows: each window's fap_window counted into t.
+// The Poisson null (N simulated windows from iSeed) on the scanned windows, as ktx-report
+// makes it for their grid: on the simulations' default engine, the cells that decide a
+// comparison with the grid's values searched again on the exact engine. Each window's
+// fap_window counted into t.
 void POISSON_NULL_ON(const std::vector<float>& D, const ScanLayout& scanned, int64_t N, uint64_t iSeed, Tally& t) {
   std::vector<float> Cells;
   Progress quiet;
-  SIMULATE_POISSON_NULL(iSeed, N, scanned.iTwindow, static_cast<int32_t>(scanned.nPeriods), SIMULATION_ENGINE(0, false),
-                        Cells, quiet);
+  const int32_t P = static_cast<int32_t>(scanned.nPeriods);
+  SIMULATE_POISSON_NULL(iSeed, N, scanned.iTwindow, P, SIMULATION_ENGINE(0, false), Cells, quiet);
+  REFINE_NULL_CELLS(POISSON_NULL_WINDOW(iSeed, scanned.iTwindow), N, scanned.iTwindow, P, D.data(), D.size(), 0, Cells,
+                    quiet);
   NullTable table;
   MAKE_NULL_TABLE(Cells, N, static_cast<int32_t>(scanned.nPeriods), table);
   for (int64_t m = 1; m <= scanned.nWindows; ++m) {
@@ -310,6 +315,13 @@ int INTERVALS_CALIBRATION(int64_t N, int32_t W, int32_t P, uint64_t iSeed, const
       const std::vector<float> Window(Times.begin() + (m - 1) * W, Times.begin() + m * W);
       std::vector<float> Cells;
       SIMULATE_INTERVALS_NULL(iSeed + k, m - 1, N, Window.data(), W, P, engine, Cells, progress);
+      // As ktx-report: the cells that decide a comparison with the window's own cells,
+      // searched again on the exact engine.
+      std::vector<float> Column(static_cast<size_t>(P));
+      for (int64_t p = 1; p <= P; ++p) Column[static_cast<size_t>(p - 1)] = D[RESULT_SLOT(scanned, m, p)];
+      Progress quiet;
+      REFINE_NULL_CELLS(INTERVALS_NULL_WINDOW(iSeed + k, m - 1, N, Window.data(), W), N, W, P, Column.data(),
+                        Column.size(), 0, Cells, quiet);
       NullTable table;
       MAKE_NULL_TABLE(Cells, N, P, table, true);
       Probability prob;
@@ -393,49 +405,73 @@ int main(int argc, char** argv) {
   if (bIntervals) return INTERVALS_CALIBRATION(N, W, P, iSeed, Operands);
   const SearchEngine engine = REPORT_ENGINE(0);
 
-  // 1. The null table, as ktx-report makes it.
+  // The catalogues first: ktx-report searches again on the exact engine the null cells
+  // that decide a comparison with the grid's values, so the null here is refined
+  // against every value these catalogues' windows hold, as for one grid of them all.
+  // 2. Fresh catalogues of 100 windows each, so that their float times stay fine.
   auto t0 = std::chrono::steady_clock::now();
+  std::vector<float> Observed, Maxima, Picked;
+  RandomState pick;
+  SEED_WINDOW_STREAM(pick, 99, 0);
+  for (int32_t c = 0; static_cast<int64_t>(Maxima.size()) < nFresh; ++c) {
+    const int32_t nHere = std::min<int32_t>(100, static_cast<int32_t>(nFresh - static_cast<int64_t>(Maxima.size())));
+    const std::vector<float> Times = MAKE_CATALOGUE(1000 + c, nHere * W, 0.0, 1.0);
+    ScanLayout layout;
+    const std::vector<float> D = SCAN_CATALOGUE(Times, W, P, W, engine, layout);
+    Observed.insert(Observed.end(), D.begin(), D.end());
+    for (int64_t m = 1; m <= layout.nWindows; ++m) {
+      float Max = -INFINITY;
+      for (int64_t p = 1; p <= P; ++p) Max = std::max(Max, D[RESULT_SLOT(layout, m, p)]);
+      Maxima.push_back(Max);
+      const int64_t p = 1 + static_cast<int64_t>(UNIFORM_BELOW(pick, static_cast<uint64_t>(P)));
+      Picked.push_back(D[RESULT_SLOT(layout, m, p)]);
+    }
+  }
+  const double tFresh = SECONDS_SINCE(t0);
+  // 3. A planted period of W / 5 time units (at rate 1: five cycles a window, a peak wider
+  // than the row spacing), depth 0.6, as in the bundled sample; shift W / 2.
+  t0 = std::chrono::steady_clock::now();
+  const double Period = W / 5.0;
+  const std::vector<float> PlantedTimes = MAKE_CATALOGUE(7, 20 * W, 0.6, Period);
+  ScanLayout planted;
+  const std::vector<float> DPlanted = SCAN_CATALOGUE(PlantedTimes, W, P, W / 2, engine, planted);
+  Observed.insert(Observed.end(), DPlanted.begin(), DPlanted.end());
+  const double tPlanted = SECONDS_SINCE(t0);
+
+  // 1. The null table, as ktx-report makes it: on the simulations' default engine, with
+  // its exact recheck; the catalogues above were scanned on the exact engine, as tolvaran
+  // scans them.
+  t0 = std::chrono::steady_clock::now();
   std::vector<float> Cells;
   Progress progress;
   START_PROGRESS(progress, "null", N * P);
-  // The null on the simulations' default engine, as ktx-report runs it; the catalogues
-  // below are scanned on the exact engine, as tolvaran scans them.
   SIMULATE_POISSON_NULL(1, N, W, P, SIMULATION_ENGINE(0, false), Cells, progress);
   END_PROGRESS(progress);
+  const RefineCounts counts =
+      REFINE_NULL_CELLS(POISSON_NULL_WINDOW(1, W), N, W, P, Observed.data(), Observed.size(), 0, Cells, progress);
   NullTable table;
   MAKE_NULL_TABLE(Cells, N, P, table);
   const double tNull = SECONDS_SINCE(t0);
   const Level L05 = LEVEL_OF(table.MaximaSorted, 0.05), L01 = LEVEL_OF(table.MaximaSorted, 0.01);
-  std::printf("null: N = %lld windows of %d events, %d periods: %.1f s, %.3g event-passes, %.3f ns per event-pass\n",
+  std::printf("null: N = %lld windows of %d events, %d periods: %.1f s, %.3g event-passes, %.3f ns per event-pass; "
+              "%lld cells searched again on the exact engine, %lld beyond its share\n",
               static_cast<long long>(N), W, P, tNull, EVENT_PASSES(static_cast<double>(N), P, W),
-              1e9 * tNull / EVENT_PASSES(static_cast<double>(N), P, W));
+              1e9 * tNull / EVENT_PASSES(static_cast<double>(N), P, W), static_cast<long long>(counts.nCells),
+              static_cast<long long>(counts.nBeyond));
   std::printf("window level: alpha 0.05 %.4f +- %.3f (%.1f %%), alpha 0.01 %.4f +- %.3f (%.1f %%)\n", L05.Value,
               L05.Stderr, 100.0 * L05.Stderr / L05.Value, L01.Value, L01.Stderr, 100.0 * L01.Stderr / L01.Value);
   std::printf("cell level: alpha 0.05 %.4f, alpha 0.01 %.4f\n", LEVEL_OF(table.CellsSorted, 0.05).Value,
               LEVEL_OF(table.CellsSorted, 0.01).Value);
 
-  // 2. Fresh catalogues of 100 windows each, so that their float times stay fine.
-  t0 = std::chrono::steady_clock::now();
-  int64_t nWindows = 0, nReach05 = 0, nReach01 = 0;
+  const int64_t nWindows = static_cast<int64_t>(Maxima.size());
+  int64_t nReach05 = 0, nReach01 = 0;
   std::vector<double> PCell;
-  RandomState pick;
-  SEED_WINDOW_STREAM(pick, 99, 0);
-  for (int32_t c = 0; nWindows < nFresh; ++c) {
-    const int32_t nHere = std::min<int32_t>(100, static_cast<int32_t>(nFresh - nWindows));
-    const std::vector<float> Times = MAKE_CATALOGUE(1000 + c, nHere * W, 0.0, 1.0);
-    ScanLayout layout;
-    const std::vector<float> D = SCAN_CATALOGUE(Times, W, P, W, engine, layout);
-    for (int64_t m = 1; m <= layout.nWindows; ++m) {
-      float Max = -INFINITY;
-      for (int64_t p = 1; p <= P; ++p) Max = std::max(Max, D[RESULT_SLOT(layout, m, p)]);
-      nReach05 += Max >= L05.Value;
-      nReach01 += Max >= L01.Value;
-      Probability prob;
-      const int64_t p = 1 + static_cast<int64_t>(UNIFORM_BELOW(pick, static_cast<uint64_t>(P)));
-      PROBABILITY_OF_REACHING(table.CellsSorted, D[RESULT_SLOT(layout, m, p)], prob);
-      PCell.push_back(prob.p);
-      ++nWindows;
-    }
+  for (int64_t w = 0; w < nWindows; ++w) {
+    nReach05 += Maxima[static_cast<size_t>(w)] >= L05.Value;
+    nReach01 += Maxima[static_cast<size_t>(w)] >= L01.Value;
+    Probability prob;
+    PROBABILITY_OF_REACHING(table.CellsSorted, Picked[static_cast<size_t>(w)], prob);
+    PCell.push_back(prob.p);
   }
   std::sort(PCell.begin(), PCell.end());
   double Dks = 0.0;
@@ -445,7 +481,7 @@ int main(int argc, char** argv) {
   }
   const double pKs = KOLMOGOROV_TAIL(std::sqrt(n) * Dks);
   const double f05 = 100.0 * nReach05 / nWindows, f01 = 100.0 * nReach01 / nWindows;
-  std::printf("fresh Poisson: %lld windows (%.1f s)\n", static_cast<long long>(nWindows), SECONDS_SINCE(t0));
+  std::printf("fresh Poisson: %lld windows (%.1f s)\n", static_cast<long long>(nWindows), tFresh);
   std::printf("  largest cell reaches the 0.05 window level: %.2f %% (target 5 +- 1.5) %s\n", f05,
               std::fabs(f05 - 5.0) <= 1.5 ? "PASS" : "FAIL");
   std::printf("  largest cell reaches the 0.01 window level: %.2f %% (target 1 +- 0.6) %s\n", f01,
@@ -453,30 +489,22 @@ int main(int argc, char** argv) {
   std::printf("  p_cell uniform: KS D = %.4f over %lld cells, p = %.3f %s\n", Dks, static_cast<long long>(n), pKs,
               pKs >= 0.01 ? "PASS (not rejected at 1 %)" : "FAIL (rejected at 1 %)");
 
-  // 3. A planted period of W / 5 time units (at rate 1: five cycles a window, a peak wider
-  // than the row spacing), depth 0.6, as in the bundled sample;
-  // shift W / 2.
-  t0 = std::chrono::steady_clock::now();
-  const double Period = W / 5.0;
-  const std::vector<float> Times = MAKE_CATALOGUE(7, 20 * W, 0.6, Period);
-  ScanLayout layout;
-  const std::vector<float> D = SCAN_CATALOGUE(Times, W, P, W / 2, engine, layout);
   int64_t nRidge = 0;
-  for (int64_t m = 1; m <= layout.nWindows; ++m) {
+  for (int64_t m = 1; m <= planted.nWindows; ++m) {
     // The window's dimensionless period of the planted one, and its nearest row.
-    const int64_t i0 = WINDOW_FIRST(layout, m);
-    const double Length = static_cast<double>(Times[i0 + W - 1]) - Times[i0];
+    const int64_t i0 = WINDOW_FIRST(planted, m);
+    const double Length = static_cast<double>(PlantedTimes[i0 + W - 1]) - PlantedTimes[i0];
     const double Dimensionless = Period * W / Length;
-    const int64_t row = 1 + std::llround(std::log10(Dimensionless) / layout.LogPeriodStep);
+    const int64_t row = 1 + std::llround(std::log10(Dimensionless) / planted.LogPeriodStep);
     float Ridge = -INFINITY;
     for (int64_t p = std::max<int64_t>(1, row - 1); p <= std::min<int64_t>(P, row + 1); ++p) {
-      Ridge = std::max(Ridge, D[RESULT_SLOT(layout, m, p)]);
+      Ridge = std::max(Ridge, DPlanted[RESULT_SLOT(planted, m, p)]);
     }
     nRidge += Ridge >= L01.Value;
   }
   std::printf("planted period %.0f (depth 0.6): the ridge reaches the 0.01 window level in %lld of %d windows "
               "(%.1f s) %s\n",
-              Period, static_cast<long long>(nRidge), layout.nWindows, SECONDS_SINCE(t0),
-              nRidge == layout.nWindows ? "PASS" : "FAIL");
+              Period, static_cast<long long>(nRidge), planted.nWindows, tPlanted,
+              nRidge == planted.nWindows ? "PASS" : "FAIL");
   return 0;
 }
