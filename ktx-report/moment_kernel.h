@@ -22,6 +22,15 @@ inline double MOMENT_AGREEMENT(int32_t nTimes) {
   const double perEvents = static_cast<double>(nTimes) * 0x1p-23;
   return perEvents > 2.0e-5 ? perEvents : 2.0e-5;
 }
+// The margin of a single value v: MOMENT_AGREEMENT(nTimes) max(1, |v|) from 1 up, and
+// MOMENT_AGREEMENT(nTimes) sqrt(|v|) below (at least a tenth of it). The chain's rounding
+// grows with its partial sums, and the differences measured below 1 fall as the square
+// root of the value: divided by sqrt(max(|v|, 0.01)), the largest is 7.5e-6 at 200 events
+// and 4.1e-5 at 1,000, as near 1 (README.md).
+inline double MOMENT_MARGIN(double v, int32_t nTimes) {
+  const double a = v < 0.0 ? -v : v;
+  return MOMENT_AGREEMENT(nTimes) * (a >= 1.0 ? a : __builtin_sqrt(a > 0.01 ? a : 0.01));
+}
 // Brackets at least this wide (a share of the searched interval) take a near tie as a
 // possible turn to another maximum.
 constexpr double MOMENT_TIE_REACH = 1.0e-2;

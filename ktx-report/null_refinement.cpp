@@ -11,7 +11,7 @@
 namespace {
 
 // The moment engine's increments lie within this of the exact ones (moment_kernel.h).
-double MARGIN(double v, int32_t iTwindow) { return MOMENT_AGREEMENT(iTwindow) * std::max(1.0, std::fabs(v)); }
+double MARGIN(double v, int32_t iTwindow) { return MOMENT_MARGIN(v, iTwindow); }
 
 // How far v lies from the nearest observed value (Sorted ascending), if within width;
 // not a number otherwise.

@@ -91,7 +91,7 @@ TEST(MomentEngine, SeriesGivesFunctiWithinItsChainsRounding) {
   EXPECT_GT(nPlain, 0);
 }
 
-// Whole scans: every increment within MOMENT_AGREEMENT(150) max(1, |value|) of the plain
+// Whole scans: every increment within MOMENT_MARGIN of the value of the plain
 // scan's (a search that met a near tie where the other branch may lead elsewhere is the
 // exact engine's own). Neither the threads (and so which searches share a vector pass)
 // nor the instruction set change anything.
@@ -116,7 +116,7 @@ TEST(MomentEngine, ScanAgreesWithThePlainScanAndIgnoresTheThreads) {
     for (size_t g = 0; g < nValues; ++g) EXPECT_EQ(Reported[g], static_cast<int64_t>(g));
     for (size_t g = 0; g < nValues; ++g) {
       const double d = std::fabs(static_cast<double>(One[g]) - Plain[g]);
-      EXPECT_LE(d, MOMENT_AGREEMENT(150) * std::max(1.0, std::fabs(static_cast<double>(Plain[g])))) << g;
+      EXPECT_LE(d, MOMENT_MARGIN(Plain[g], 150)) << g;
     }
   }
 }
@@ -141,7 +141,7 @@ TEST(MomentEngine, SearchesEndingAtTheirVertexStayOnTheExactBranch) {
   SEARCH_MOMENTS(layout, Catalogue.data(), Moments.data(), nullptr, 2);
   for (size_t g = 0; g < nValues; ++g) {
     const double d = std::fabs(static_cast<double>(Moments[g]) - Exact[g]);
-    EXPECT_LE(d, MOMENT_AGREEMENT(W) * std::max(1.0, std::fabs(static_cast<double>(Exact[g])))) << g;
+    EXPECT_LE(d, MOMENT_MARGIN(Exact[g], W)) << g;
   }
 }
 
