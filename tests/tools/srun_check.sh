@@ -43,6 +43,7 @@ mkdir -p "$Work" && Work=$(cd "$Work" && pwd) || exit 2
 Cluster=$Work/cluster
 rm -rf "$Cluster" && mkdir -p "$Cluster/munge" "$Cluster/spool" "$Cluster/state" "$Cluster/log" || exit 2
 . "$Source/tests/examples/lib.sh"
+. "$Source/tests/mpi/shared_run_lib.sh"
 
 # --- The one-node cluster ----------------------------------------------------------------
 stop_daemons() {
@@ -113,31 +114,13 @@ tasks() {  # R SRUN_OPTIONS... PROGRAM ARGS...
   shift
   OMPI_MCA_mpi_yield_when_idle=1 timeout 120 srun -QQ -n "$R" -O --mpi=pmix "$@"
 }
-same_files() {  # DIR1 DIR2 FILE...: each file present in both and equal
-  local a=$1 b=$2 f
-  shift 2
-  for f in "$@"; do cmp -s "$a/$f" "$b/$f" || { echo "     $f differs"; return 1; }; done
-}
 
 # --- tolvaran: the demo's answers ----------------------------------------------------------
 cd "$Work" || exit 1
 rm -rf one ranks* pty mpirun* ./*.one ./*.ranks ./*.each batch no-pmix term
-cp "$Source/examples/sample_events.txt" "$Source/examples/tolvaran_answers.txt" .
-mkdir one && cp sample_events.txt one/ &&
-  (cd one && "$Build/tolvaran" <../tolvaran_answers.txt >console.txt 2>err.txt &&
-    "$Build/merrowin" <"$Source/examples/merrowin_answers.txt" >/dev/null) ||
-  { echo "FAIL the one-process run"; exit 1; }
+run_one_process
 # ranks | stdin to
-for Case in "3|all" "2|0"; do
-  R=${Case%|*} Input=${Case#*|}
-  mkdir "ranks$R" && cp sample_events.txt "ranks$R/"
-  (cd "ranks$R" && tasks "$R" --input="$Input" "$Shared/tolvaran" <../tolvaran_answers.txt >console.txt 2>err.txt)
-  check "tolvaran on $R tasks (--input=$Input): status 0" test "$?" = 0
-  check "tolvaran on $R tasks: grid, table, console and notes as one process's" \
-    same_files one "ranks$R" KTX_out.grd StretchCoeff.dat console.txt err.txt
-  check "tolvaran on $R tasks: every window's curve as one process's" \
-    diff -r one/DeltaLogLik_for_each_Window "ranks$R/DeltaLogLik_for_each_Window"
-done
+for Case in "3|all" "2|0"; do compare_tolvaran tasks tasks "${Case%|*}" --input="${Case#*|}"; done
 # At a terminal: script(1) gives srun one, and the answers come as typed, a line at a time.
 mkdir pty && cp sample_events.txt pty/
 (cd pty && { sleep 1; while IFS= read -r Line; do printf '%s\r' "$Line"; sleep 0.3; done <../tolvaran_answers.txt
@@ -156,29 +139,7 @@ check "tolvaran by mpirun in salloc -n 2: grid, table, console and notes as one 
   same_files one mpirun KTX_out.grd StretchCoeff.dat console.txt err.txt
 
 # --- ktx-report: each null and option, one process against the tasks -----------------------
-# name | tasks | options
-while IFS='|' read -r Name R Options; do
-  [ -n "$Name" ] || continue
-  for d in "$Name.one" "$Name.ranks"; do
-    mkdir "$d" && cp -r one/KTX_out.grd one/StretchCoeff.dat one/KTX_pair.sum one/KTX_Skeleton.dat \
-      one/DeltaLogLik_for_each_Window sample_events.txt "$d/"
-  done
-  # shellcheck disable=SC2086
-  (cd "$Name.one" && "$Build/ktx-report" $Options </dev/null >summary.txt 2>notes.txt)
-  # shellcheck disable=SC2086
-  (cd "$Name.ranks" && tasks "$R" "$Shared/ktx-report" $Options </dev/null >summary.txt 2>notes.txt)
-  check "ktx-report $Options on $R tasks: status 0" test "$?" = 0
-  Files=(KTX_Report.csv KTX_Levels.csv summary.txt notes.txt)
-  for f in KTX_Model.csv KTX_Period.csv; do [ -e "$Name.one/$f" ] && Files+=("$f"); done
-  check "ktx-report $Options on $R tasks: ${Files[*]} as one process's" \
-    same_files "$Name.one" "$Name.ranks" "${Files[@]}"
-done <<'CASES'
-poisson|3|--simulations 199
-poisson-2|2|--events sample_events.txt --simulations 99 --period 300,1000
-exact|3|--exact --simulations 19 --period 300 --events sample_events.txt
-intervals|3|--events sample_events.txt --null intervals --simulations 5 --period 300
-clustered|3|--events sample_events.txt --null clustered --simulations 400 --period 300
-CASES
+compare_report_cases tasks tasks
 
 # --- A batch job: sbatch running srun, as a user's script would ---------------------------
 mkdir batch && cp -r one/KTX_out.grd one/StretchCoeff.dat one/KTX_pair.sum one/KTX_Skeleton.dat \
