@@ -40,7 +40,7 @@ constexpr int64_t REFINE_BATCH_EVENTS = int64_t{1} << 20;
 
 RefineCounts REFINE_NULL_CELLS(const MakeWindow& make, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
                                const float* Observed, size_t nObserved, int nThreads, std::vector<float>& Cells,
-                               Progress& progress, double FixedPeriod, double ShareMax) {
+                               Progress& progress, double FixedPeriod, double ShareMax, int64_t nFree) {
   std::vector<float> Sorted;
   for (size_t i = 0; i < nObserved; ++i) {
     if (!std::isnan(Observed[i])) Sorted.push_back(Observed[i]);
@@ -72,8 +72,8 @@ RefineCounts REFINE_NULL_CELLS(const MakeWindow& make, int64_t nSimulations, int
       }
     }
   }
-  const int64_t nMost =
-      static_cast<int64_t>(ShareMax * static_cast<double>(nSimulations) * static_cast<double>(nPeriods));
+  const int64_t nMost = std::max(
+      nFree, static_cast<int64_t>(ShareMax * static_cast<double>(nSimulations) * static_cast<double>(nPeriods)));
   if (static_cast<int64_t>(Wanted.size()) > nMost) {
     counts.nBeyond = static_cast<int64_t>(Wanted.size()) - nMost;
     std::nth_element(Wanted.begin(), Wanted.begin() + nMost, Wanted.end(),

@@ -29,6 +29,8 @@ struct RefineCounts {
 // observed value; the rest keep the moment engine's values, each within the margin of
 // the exact one, so a probability can differ from the exact engine's by a few 1 / (M + 1).
 constexpr double REFINE_SHARE_MAX = 0.1;
+// A small null's cells are cheap: this many may always be searched again.
+constexpr int64_t REFINE_CELLS_FREE = 1000;
 
 // Cells holds nSimulations x nPeriods moment increments (simulation-major) of windows
 // of iTwindow events over the period nodes of nPeriods (with FixedPeriod positive, the
@@ -36,8 +38,10 @@ constexpr double REFINE_SHARE_MAX = 0.1;
 // against (not-a-number values are ignored). Searches every cell that decides a
 // comparison again on the exact engine (the fastest kind, as the simulations' exact
 // scans) on nThreads threads of this process (0: every core of the rank), and puts its
-// value in Cells, at most ShareMax of the cells (REFINE_SHARE_MAX). In a run of several
-// ranks it runs on rank 0 alone: its values do not depend on where they are searched.
+// value in Cells: at most ShareMax of the cells (REFINE_SHARE_MAX), or nFree if more. In a
+// run of several ranks it runs on rank 0 alone: its values do not depend on where they
+// are searched.
 RefineCounts REFINE_NULL_CELLS(const MakeWindow& make, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
                                const float* Observed, size_t nObserved, int nThreads, std::vector<float>& Cells,
-                               Progress& progress, double FixedPeriod = 0.0, double ShareMax = REFINE_SHARE_MAX);
+                               Progress& progress, double FixedPeriod = 0.0, double ShareMax = REFINE_SHARE_MAX,
+                               int64_t nFree = REFINE_CELLS_FREE);

@@ -197,7 +197,7 @@ TEST(MomentEngine, RefinedCellsRankAsTheExactEnginesCells) {
     std::vector<float> Limited = Moments;
     const double Share = 0.5 * static_cast<double>(counts.nCells) / static_cast<double>(Cells.size());
     const RefineCounts part = REFINE_NULL_CELLS(POISSON_NULL_WINDOW(3, W), N, W, P, Observed.data(), Observed.size(), 2,
-                                                Limited, progress, c.FixedPeriod, Share);
+                                                Limited, progress, c.FixedPeriod, Share, 0);
     EXPECT_EQ(part.nCells, static_cast<int64_t>(Share * static_cast<double>(Cells.size())));
     EXPECT_EQ(part.nCells + part.nBeyond, counts.nCells);
     for (size_t i = 0; i < Cells.size(); ++i) EXPECT_TRUE(Limited[i] == Moments[i] || Limited[i] == Exact[i]) << i;
