@@ -101,8 +101,8 @@ void LOAD_RUN_PAIR(const std::string& Dir, Grid& grid, StretchTable& table) {
 // The exact recheck's limit, when a run reaches it.
 void NOTE_RECHECK_BEYOND(int64_t nBeyond) {
   if (nBeyond <= 0) return;
-  REPORT_NOTE("exact recheck: limited to " + SHORTEST(100.0 * REFINE_SHARE_MAX) + " % of the null's cells; " +
-              std::to_string(nBeyond) +
+  REPORT_NOTE("exact recheck: limited to " + SHORTEST(100.0 * REFINE_SHARE_MAX) + " % of the null's cells (at least " +
+              std::to_string(REFINE_CELLS_FREE) + "); " + std::to_string(nBeyond) +
               " more near an observed value keep the moment engine's values, so a p_cell or fap_window may "
               "differ from --exact's by a few 1/(N + 1)");
 }
