@@ -30,7 +30,7 @@ double NEAR_OBSERVED(const std::vector<float>& Sorted, double v, double width) {
 struct WantedCell {
   int64_t s;
   int32_t p;
-  double Key;
+  float Key;  // 16 bytes a cell: a long null may want most of its cells
 };
 
 // At most this many windows' events are made and searched at once.
@@ -66,9 +66,9 @@ RefineCounts REFINE_NULL_CELLS(const MakeWindow& make, int64_t nSimulations, int
       const double d = std::isfinite(v) ? NEAR_OBSERVED(Sorted, v, MARGIN(v, iTwindow)) : NAN;
       const bool bMax = bWindowNear && (std::isnan(v) || v >= static_cast<double>(Largest) - 2.0 * MARGIN(Largest, iTwindow));
       if (bMax) {
-        Wanted.push_back(WantedCell{s, p, -1.0});
+        Wanted.push_back(WantedCell{s, p, -1.0f});
       } else if (!std::isnan(d)) {
-        Wanted.push_back(WantedCell{s, p, d / MARGIN(v, iTwindow)});
+        Wanted.push_back(WantedCell{s, p, static_cast<float>(d / MARGIN(v, iTwindow))});
       }
     }
   }
