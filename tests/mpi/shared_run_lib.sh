@@ -60,3 +60,46 @@ intervals|3|--events sample_events.txt --null intervals --simulations 5 --period
 clustered|3|--events sample_events.txt --null clustered --simulations 400 --period 300
 CASES
 }
+
+# Faults on rank 0, on 3 ranks: the launcher's status, stderr and stdout as a user sees
+# them, as one process's; then each rank's own status, from a run in which the launcher
+# (with EACH_OPTIONS) lets every rank end by itself. RANK_VARIABLE names the environment
+# variable that holds a rank's number under the launcher.
+compare_fault_cases() {  # LAUNCH WHAT RANK_VARIABLE [EACH_OPTIONS...]
+  local Launch=$1 What=$2 RankVariable=$3 Name Status Input Command d
+  shift 3
+  cat >rank_status.sh <<SH
+#!/bin/sh
+"\$@"
+s=\$?
+echo "\$s" >"status.\$$RankVariable"
+exit "\$s"
+SH
+  chmod +x rank_status.sh
+  printf '3\n2\n1\n' >decreasing.txt
+  printf 'decreasing.txt\n\n' >decreasing_answers.txt
+  : >no_answers.txt
+  # name | status | stdin | program and arguments
+  while IFS='|' read -r Name Status Input Command; do
+    [ -n "$Name" ] || continue
+    for d in "$Name.one" "$Name.ranks" "$Name.each"; do mkdir "$d" && cp decreasing.txt "$d/"; done
+    # shellcheck disable=SC2086
+    (cd "$Name.one" && "$Build"/$Command <"../$Input" >out.txt 2>err.txt; echo $? >status)
+    # shellcheck disable=SC2086
+    (cd "$Name.ranks" && "$Launch" 3 "$Shared"/$Command <"../$Input" >out.txt 2>err.txt; echo $? >status)
+    check "$Name on 3 $What: status $Status, as one process's" \
+      test "$(cat "$Name.one/status") $(cat "$Name.ranks/status")" = "$Status $Status"
+    check "$Name on 3 $What: its one line on stderr and stdout as one process's" \
+      same_files "$Name.one" "$Name.ranks" out.txt err.txt
+    # shellcheck disable=SC2086
+    (cd "$Name.each" && "$Launch" 3 "$@" ../rank_status.sh "$Shared"/$Command <"../$Input" >/dev/null 2>&1)
+    check "$Name on 3 $What: every ${What%s} ends with status $Status" \
+      test "$(cat "$Name".each/status.* | tr '\n' ' ')" = "$Status $Status $Status "
+  done <<'CASES'
+tolvaran-dialogue-input-fault|1|decreasing_answers.txt|tolvaran
+tolvaran-options-input-fault|1|no_answers.txt|tolvaran --events missing.txt --periods 5 --window 10 --shift 5
+tolvaran-answers-run-out|2|no_answers.txt|tolvaran
+ktx-report-input-fault|1|no_answers.txt|ktx-report --dir nowhere
+ktx-report-usage-fault|2|no_answers.txt|ktx-report --simulations none
+CASES
+}

@@ -151,42 +151,8 @@ check "sbatch -n 2 with srun ktx-report --simulations 199: its files as one proc
   same_files poisson.one batch KTX_Report.csv KTX_Levels.csv summary.txt notes.txt
 
 # --- Faults on rank 0 ---------------------------------------------------------------------
-# srun's status, stderr and stdout as a user sees them; then each task's own status (srun
-# lets every task end by itself and gives the highest status).
-cat >rank_status.sh <<'SH'
-#!/bin/sh
-"$@"
-s=$?
-echo "$s" >"status.$SLURM_PROCID"
-exit "$s"
-SH
-chmod +x rank_status.sh
-printf '3\n2\n1\n' >decreasing.txt
-printf 'decreasing.txt\n\n' >decreasing_answers.txt
-: >no_answers.txt
-# name | status | stdin | program and arguments
-while IFS='|' read -r Name Status Input Command; do
-  [ -n "$Name" ] || continue
-  for d in "$Name.one" "$Name.ranks" "$Name.each"; do mkdir "$d" && cp decreasing.txt "$d/"; done
-  # shellcheck disable=SC2086
-  (cd "$Name.one" && "$Build"/$Command <"../$Input" >out.txt 2>err.txt; echo $? >status)
-  # shellcheck disable=SC2086
-  (cd "$Name.ranks" && tasks 3 "$Shared"/$Command <"../$Input" >out.txt 2>err.txt; echo $? >status)
-  check "$Name on 3 tasks: status $Status, as one process's" \
-    test "$(cat "$Name.one/status") $(cat "$Name.ranks/status")" = "$Status $Status"
-  check "$Name on 3 tasks: its one line on stderr and stdout as one process's" \
-    same_files "$Name.one" "$Name.ranks" out.txt err.txt
-  # shellcheck disable=SC2086
-  (cd "$Name.each" && tasks 3 ../rank_status.sh "$Shared"/$Command <"../$Input" >/dev/null 2>&1)
-  check "$Name on 3 tasks: every task ends with status $Status" \
-    test "$(cat "$Name".each/status.* | tr '\n' ' ')" = "$Status $Status $Status "
-done <<'CASES'
-tolvaran-dialogue-input-fault|1|decreasing_answers.txt|tolvaran
-tolvaran-options-input-fault|1|no_answers.txt|tolvaran --events missing.txt --periods 5 --window 10 --shift 5
-tolvaran-answers-run-out|2|no_answers.txt|tolvaran
-ktx-report-input-fault|1|no_answers.txt|ktx-report --dir nowhere
-ktx-report-usage-fault|2|no_answers.txt|ktx-report --simulations none
-CASES
+# srun lets every task end by itself and gives the highest status.
+compare_fault_cases tasks tasks SLURM_PROCID
 
 # --- A signal to the job's tasks ------------------------------------------------------------
 # scancel -s TERM signals every task; rank 0 says so and ends with 128 + 15. (A SIGTERM to
