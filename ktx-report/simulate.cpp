@@ -107,52 +107,56 @@ void SIMULATE_IN_BATCHES(const NullSource& n, const SearchEngine& engine, std::v
 
 }  // namespace
 
-void SIMULATE_POISSON_NULL(uint64_t iSeed, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
-                           const SearchEngine& engine, std::vector<float>& Cells, Progress& progress,
-                           double FixedPeriod) {
+namespace {
+
+// The sources of the two nulls (nPeriods and FixedPeriod matter only to simulations; a
+// window's maker leaves them 0).
+NullSource POISSON_SOURCE(uint64_t iSeed, int32_t iTwindow, int32_t nPeriods = 0, double FixedPeriod = 0.0) {
   NullSource n;
   n.iKind = SOURCE_POISSON;
   n.iSeed = iSeed;
-  n.nSimulations = nSimulations;
   n.iTwindow = iTwindow;
   n.nPeriods = nPeriods;
   n.FixedPeriod = FixedPeriod;
+  return n;
+}
+NullSource INTERVALS_SOURCE(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
+                            int32_t iTwindow, int32_t nPeriods = 0, double FixedPeriod = 0.0) {
+  NullSource n = POISSON_SOURCE(iSeed, iTwindow, nPeriods, FixedPeriod);
+  n.iKind = SOURCE_INTERVALS;
+  n.iWindow = iWindow;
+  n.nSimulations = nSimulations;
+  n.WindowTimes = WindowTimes;
+  return n;
+}
+
+// Simulation s's window of the null, as its simulations make it.
+MakeWindow WINDOW_MAKER(const NullSource& n) {
+  return [n](int64_t s, float* Times, std::vector<double>& Work) { MAKE_NULL_WINDOWS(n, s, 1, Times, Work); };
+}
+
+}  // namespace
+
+void SIMULATE_POISSON_NULL(uint64_t iSeed, int64_t nSimulations, int32_t iTwindow, int32_t nPeriods,
+                           const SearchEngine& engine, std::vector<float>& Cells, Progress& progress,
+                           double FixedPeriod) {
+  NullSource n = POISSON_SOURCE(iSeed, iTwindow, nPeriods, FixedPeriod);
+  n.nSimulations = nSimulations;
   SIMULATE_IN_BATCHES(n, engine, Cells, progress);
 }
 
 void SIMULATE_INTERVALS_NULL(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
                              int32_t iTwindow, int32_t nPeriods, const SearchEngine& engine,
                              std::vector<float>& Cells, Progress& progress, double FixedPeriod) {
-  NullSource n;
-  n.iKind = SOURCE_INTERVALS;
-  n.iSeed = iSeed;
-  n.iWindow = iWindow;
-  n.nSimulations = nSimulations;
-  n.iTwindow = iTwindow;
-  n.nPeriods = nPeriods;
-  n.FixedPeriod = FixedPeriod;
-  n.WindowTimes = WindowTimes;
-  SIMULATE_IN_BATCHES(n, engine, Cells, progress);
+  SIMULATE_IN_BATCHES(INTERVALS_SOURCE(iSeed, iWindow, nSimulations, WindowTimes, iTwindow, nPeriods, FixedPeriod),
+                      engine, Cells, progress);
 }
 
-MakeWindow POISSON_NULL_WINDOW(uint64_t iSeed, int32_t iTwindow) {
-  NullSource n;
-  n.iKind = SOURCE_POISSON;
-  n.iSeed = iSeed;
-  n.iTwindow = iTwindow;
-  return [n](int64_t s, float* Times, std::vector<double>& Work) { MAKE_NULL_WINDOWS(n, s, 1, Times, Work); };
-}
+MakeWindow POISSON_NULL_WINDOW(uint64_t iSeed, int32_t iTwindow) { return WINDOW_MAKER(POISSON_SOURCE(iSeed, iTwindow)); }
 
 MakeWindow INTERVALS_NULL_WINDOW(uint64_t iSeed, int64_t iWindow, int64_t nSimulations, const float* WindowTimes,
                                  int32_t iTwindow) {
-  NullSource n;
-  n.iKind = SOURCE_INTERVALS;
-  n.iSeed = iSeed;
-  n.iWindow = iWindow;
-  n.nSimulations = nSimulations;
-  n.iTwindow = iTwindow;
-  n.WindowTimes = WindowTimes;
-  return [n](int64_t s, float* Times, std::vector<double>& Work) { MAKE_NULL_WINDOWS(n, s, 1, Times, Work); };
+  return WINDOW_MAKER(INTERVALS_SOURCE(iSeed, iWindow, nSimulations, WindowTimes, iTwindow));
 }
 
 void SERVE_NULL_WINDOWS(const RankOrder& order) {
