@@ -203,10 +203,14 @@ float MOMENT_FUNCTI(MomentWindow& w, const MomentAmplitude& a, float FI, EngineK
 
 namespace {
 
-// The values at a golden-section search's bracket ends, where known (not a number before
-// an end has moved: the searched interval's own ends are never evaluated).
+// What the engine knows of an amplitude record's points beside the record: the values at
+// its bracket's ends, where known (not a number before an end has moved: the searched
+// interval's own ends are never evaluated), and the turns (TURNS_START's) of the phase
+// searches at its ends and interior points (0: not known). Amplitudes whose phase searches
+// took the same turns lie on one smooth branch of the amplitude's profile.
 struct BracketEnds {
   float FA = NAN, FB = NAN;
+  uint32_t TurnsA = 0, TurnsB = 0, Turns1 = 0, Turns2 = 0;
 };
 
 // Whether the exact engine could order fa and fb otherwise: each lies within
@@ -242,10 +246,24 @@ bool NEAR_TIE_STEP(int iPending, bool bKeep2, float f1, float f2, float L, float
   return !(end <= high + agree * (std::max(1.0, std::fabs(high)) + std::max(1.0, std::fabs(end))));
 }
 
-// Follows a step's move of the bracket: an end that moved to an interior point takes its value.
-void MOVE_ENDS(BracketEnds& ends, float aBefore, float bBefore, float a, float b, float f1Before, float f2Before) {
-  if (a != aBefore) ends.FA = f1Before;
-  if (b != bBefore) ends.FB = f2Before;
+// Follows GOLDEN_FEED's step from before to after, which took value, its phase search's
+// turns: an end that moved to an interior point takes its value and turns, and an interior
+// point that moved its turns.
+void FOLLOW_STEP(BracketEnds& e, const GoldenSearch& before, const GoldenSearch& after, float value, uint32_t turns) {
+  const float f1 = before.iPending == 1 ? value : before.f1, f2 = before.iPending == 2 ? value : before.f2;
+  const uint32_t t1 = before.iPending == 1 ? turns : e.Turns1, t2 = before.iPending == 2 ? turns : e.Turns2;
+  if (after.a != before.a) {  // a step to the right: a moves to x1, x1 to x2
+    e.FA = f1;
+    e.TurnsA = t1;
+    e.Turns1 = t2;
+  } else if (after.b != before.b) {  // to the left: b moves to x2, x2 to x1
+    e.FB = f2;
+    e.TurnsB = t2;
+    e.Turns2 = t1;
+  } else {
+    e.Turns1 = t1;
+    e.Turns2 = t2;
+  }
 }
 
 // Whether search s, just stepped, may end at the maximum inside its bracket: the bracket
@@ -281,38 +299,17 @@ bool FINISH_AT_VERTEX(GoldenSearch& s, float FA, float FB, float upper, float& f
   return true;
 }
 
-// The turns (TURNS_START's) of the phase searches at the amplitude record's points,
-// followed as GOLDEN_FEED moves them (0: not known). Amplitudes whose phase searches took
-// the same turns lie on one smooth branch of the amplitude's profile.
-struct PointTurns {
-  uint32_t A = 0, B = 0, X1 = 0, X2 = 0;
-};
-void FOLLOW_TURNS(PointTurns& t, const GoldenSearch& before, const GoldenSearch& after, uint32_t turns) {
-  const uint32_t t1 = before.iPending == 1 ? turns : t.X1, t2 = before.iPending == 2 ? turns : t.X2;
-  if (after.a != before.a) {  // a step to the right: a moves to x1, x1 to x2
-    t.A = t1;
-    t.X1 = t2;
-  } else if (after.b != before.b) {  // to the left: b moves to x2, x2 to x1
-    t.B = t2;
-    t.X2 = t1;
-  } else {
-    t.X1 = t1;
-    t.X2 = t2;
-  }
-}
-
 // Whether the amplitude record's kept point and its ends lie on one branch: the same
 // turns, or, for the end at amplitude 0 (no modulation, no phase), any.
-bool ONE_BRANCH(const GoldenSearch& s, const PointTurns& t) {
-  const uint32_t kept = s.iPending == 1 ? t.X2 : t.X1;
-  return kept != 0 && kept == t.B && (s.a == 0.0f || kept == t.A);
+bool ONE_BRANCH(const GoldenSearch& s, const BracketEnds& e) {
+  const uint32_t kept = s.iPending == 1 ? e.Turns2 : e.Turns1;
+  return kept != 0 && kept == e.TurnsB && (s.a == 0.0f || kept == e.TurnsA);
 }
 
 struct MomentLane {
   int64_t g = -1;  // search index in scan order; -1 while idle
   bool bDoubtful = false;  // a near tie at a wide bracket: the exact engine searches again
   BracketEnds AmpEnds;
-  PointTurns AmpTurns;
   float AmpKept = -INFINITY;  // the amplitude search's kept value where it ends at its vertex
   MomentWindow Window;
   MomentAmplitude Amplitude;
@@ -475,7 +472,6 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
     a.g = g;
     a.bDoubtful = false;
     a.AmpEnds = BracketEnds{0.0f, NAN};  // no modulation: every term 0
-    a.AmpTurns = PointTurns{};
     a.AmpKept = -INFINITY;
     MOMENT_WINDOW_LOAD(a.Window, W.Times.data(), n, NODE_OMEGA(layout, p), kernel);
     PUT_WINDOW(W.Pass, l, a.Window);
@@ -524,11 +520,9 @@ void SEARCH_MOMENTS(const ScanLayout& layout, const float* EventTimes, float* De
           a.bDoubtful = true;
         }
         const bool bMore = GOLDEN_FEED(a.Amp, value[l]);
-        MOVE_ENDS(a.AmpEnds, s.a, s.b, a.Amp.a, a.Amp.b, s.iPending == 1 ? value[l] : s.f1,
-                  s.iPending == 2 ? value[l] : s.f2);
-        FOLLOW_TURNS(a.AmpTurns, s, a.Amp, W.Watch.Turns[l]);
+        FOLLOW_STEP(a.AmpEnds, s, a.Amp, value[l], W.Watch.Turns[l]);
         if (bMore) {
-          if (ONE_BRANCH(a.Amp, a.AmpTurns)) FINISH_AT_VERTEX(a.Amp, a.AmpEnds.FA, a.AmpEnds.FB, AMPLITUDE_UPPER, a.AmpKept);
+          if (ONE_BRANCH(a.Amp, a.AmpEnds)) FINISH_AT_VERTEX(a.Amp, a.AmpEnds.FA, a.AmpEnds.FB, AMPLITUDE_UPPER, a.AmpKept);
           START_AMPLITUDE(W, l, a.Amp.Trial, kernel);
           continue;
         }
